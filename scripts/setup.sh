@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every system and npm package the project needs. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  build-essential cmake pkg-config git ca-certificates
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  nlohmann-json3-dev libbrotli-dev libcurl4-openssl-dev libssl-dev
+  libarchive-dev libsecret-1-dev libasio-dev
+  libgtest-dev libgmock-dev
+  xvfb xauth webkit2gtk-driver dbus dbus-x11 gnome-keyring
+  python3 openssl curl procps
+  fonts-dejavu-core
+)
+
+missing=()
+# Node may come from another source than Debian; only ask apt when it is absent.
+command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ -f ui/package-lock.json ]; then
+  (cd ui && npm ci --no-audit --no-fund)
+fi

@@ -1,0 +1,72 @@
+#pragma once
+// Child programs: started directly through PATH with an argument list (never
+// a shell), SIGPIPE at its default in the child. Errors carry only the
+// system's description; callers put their own lead-in in front.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.hpp"
+#include "unique_fd.hpp"
+
+namespace tarnvik::process {
+
+enum class Input { Null, Inherit };
+enum class Output {
+    Capture,  // collected whole by run()
+    Pipe,     // read end handed to the caller by spawn()
+    Inherit,
+    Discard,
+};
+
+struct Options {
+    Input stdin_mode = Input::Null;
+    Output stdout_mode = Output::Capture;
+    Output stderr_mode = Output::Capture;
+};
+
+struct ExitStatus {
+    int wait_status = 0;
+    // A normal exit with code 0 and nothing else.
+    bool success() const { return wait_status == 0; }
+};
+
+struct Captured {
+    ExitStatus status;
+    std::string out;  // raw bytes
+    std::string err;  // raw bytes
+};
+
+class Child {
+public:
+    Child() = default;
+    Child(pid_t pid, UniqueFd out, UniqueFd err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+    Child(Child&&) noexcept = default;
+    Child& operator=(Child&&) noexcept = default;
+
+    pid_t pid() const { return pid_; }
+    // The read ends of Output::Pipe streams (invalid otherwise); take them to own them.
+    UniqueFd& stdout_pipe() { return out_; }
+    UniqueFd& stderr_pipe() { return err_; }
+
+    // Waits for the child's end, retrying on EINTR.
+    Result<ExitStatus> wait();
+
+private:
+    pid_t pid_ = -1;
+    UniqueFd out_;
+    UniqueFd err_;
+};
+
+// Starts the program. Capture is treated as Pipe here.
+Result<Child> spawn(const std::string& program, const std::vector<std::string>& args, const Options& options = {});
+
+// Starts the program, reads both captured pipes at the same time until both
+// close, then waits. The error is the description of a failed start or wait.
+Result<Captured> run(const std::string& program, const std::vector<std::string>& args, const Options& options = {});
+
+// Decodes bytes as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string decode_lossy(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace tarnvik::process

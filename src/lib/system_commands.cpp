@@ -1,0 +1,47 @@
+#include "commands.hpp"
+#include "dispatcher.hpp"
+#include "task_runtime.hpp"
+#include "config_file.hpp"
+#include "hyprctl.hpp"
+#include "installer.hpp"
+
+namespace tarnvik {
+namespace {
+
+class SystemCommands final : public Commands {
+public:
+    Result<std::string> hyprctl(const std::vector<std::string>& args) override { return tarnvik::hyprctl(args); }
+    Result<std::string> get_option(const std::string& option) override { return tarnvik::get_option(option); }
+    Result<std::string> read_config() override { return tarnvik::read_config(); }
+    Result<void> write_config(const std::string& content) override { return tarnvik::write_config(content); }
+    Result<std::string> get_monitors() override { return tarnvik::get_monitors(); }
+    Result<std::string> apply_setting(const std::string& keyword, const std::string& value) override {
+        return tarnvik::apply_setting(keyword, value);
+    }
+    Result<std::string> export_config() override { return tarnvik::export_config(); }
+    Result<std::string> get_workspaces() override { return tarnvik::get_workspaces(); }
+    Result<std::string> reload_hyprland() override { return tarnvik::reload_hyprland(); }
+    SystemInfo get_system_info() override { return tarnvik::get_system_info(); }
+    bool check_hyprland_running() override { return tarnvik::check_hyprland_running(); }
+    bool check_hyprland_in_repos() override { return tarnvik::check_hyprland_in_repos(); }
+    Result<void> install_hyprland_deps(const AppHandlePtr& app) override { return tarnvik::install_hyprland_deps(app); }
+    Result<void> install_hyprland_package(const AppHandlePtr& app, const std::string& pm) override {
+        return tarnvik::install_hyprland_package(app, pm);
+    }
+    Result<void> build_hyprland_from_source(const AppHandlePtr& app) override {
+        return tarnvik::build_hyprland_from_source(app);
+    }
+};
+
+}  // namespace
+
+Commands& system_commands() {
+    static SystemCommands commands;
+    return commands;
+}
+
+bool command_handler(CommandRequest&& request) {
+    return dispatch(std::move(request), system_commands(), task_runtime());
+}
+
+}  // namespace tarnvik

@@ -1,0 +1,72 @@
+#include "console.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "build_settings.hpp"
+#include "os_error.hpp"
+
+namespace tarnvik {
+namespace {
+
+std::string_view colour_code(std::string_view colour) {
+    if (colour == "red") return "\x1b[0;31m";
+    if (colour == "green") return "\x1b[0;32m";
+    if (colour == "yellow") return "\x1b[1;33m";
+    if (colour == "blue") return "\x1b[0;34m";
+    return "\x1b[0m";
+}
+
+}  // namespace
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // SIGPIPE is ignored, so a closed pipe lands here
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void print_colored(std::string_view colour, std::string_view tag, std::string_view message) {
+    std::string line;
+    line.reserve(colour.size() + tag.size() + message.size() + 16);
+    line += colour_code(colour);
+    line += tag;
+    line += "\x1b[0m ";
+    line += message;
+    line += '\n';
+    write_all(STDOUT_FILENO, line);
+}
+
+void print_help() {
+    std::string v = build_settings::version;
+    write_all(STDOUT_FILENO,
+              "Tarnvik v" + v + " - Hyprland Configuration GUI\n"
+              "\n"
+              "Usage: tarnvik [OPTIONS]\n"
+              "\n"
+              "Options:\n"
+              "  --update     Download and install the latest version\n"
+              "               (use: sudo tarnvik --update)\n"
+              "  --version    Print version information\n"
+              "  --help       Print this help message\n"
+              "\n"
+              "Without arguments, starts the GUI application.\n");
+}
+
+void print_version() {
+    std::string v = build_settings::version;
+    write_all(STDOUT_FILENO, "Tarnvik v" + v + "\nHyprland Configuration GUI\nWritten by " +
+                                 std::string(build_settings::author) + "\n");
+}
+
+Result<std::filesystem::path> get_current_exe_path() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return make_error(os_error("Failed to get current executable path", ec.value()));
+    return p;
+}
+
+}  // namespace tarnvik

@@ -1,0 +1,23 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "result.hpp"
+
+namespace tarnvik {
+
+// Colour code, tag, reset, a blank, the message and a line end, in one write
+// to standard output, whether or not it is a terminal.
+void print_colored(std::string_view colour, std::string_view tag, std::string_view message);
+
+void print_help();
+void print_version();
+
+// The target of /proc/self/exe, unchanged.
+Result<std::filesystem::path> get_current_exe_path();
+
+// Writes all of text to the descriptor; failures are ignored.
+void write_all(int fd, std::string_view text);
+
+}  // namespace tarnvik
