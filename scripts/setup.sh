@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth webkit2gtk-driver dbus dbus-x11 gnome-keyring
   python3 openssl curl procps
   fonts-dejavu-core
+  fonts-noto-color-emoji
+  fonts-symbola
 )
 
 missing=()

@@ -1,11 +1,116 @@
 #include "config_file.hpp"
 
-namespace tarnvik {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::filesystem::path get_config_path() { return ".config/hypr/hyprland.conf"; }
-std::filesystem::path get_backup_path(const std::filesystem::path& p) { return p.parent_path() / "hyprland.conf.backup"; }
-Result<std::string> read_config() { return make_error("configuration commands are not available in this build yet"); }
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "os_error.hpp"
+#include "text_file.hpp"
+#include "unique_fd.hpp"
+#include "utf8.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tarnvik {
+namespace {
+
+// Closing is where some file systems report a lost write; EINTR still closes.
+int close_checked(UniqueFd& fd) {
+    const int rc = ::close(fd.release());
+    return rc == 0 || errno == EINTR ? 0 : errno;
+}
+
+// Copies the file to the backup path and answers the bytes it copied. The
+// backup gets the file's permission bits; a link at the backup path is followed.
+Result<std::string> copy_to_backup(const fs::path& from, const fs::path& to) {
+    UniqueFd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!src.valid()) return make_error(os_error_text(errno));
+    struct stat src_st {};
+    if (::fstat(src.get(), &src_st) != 0) return make_error(os_error_text(errno));
+    if (!S_ISREG(src_st.st_mode))
+        return make_error("the source path is neither a regular file nor a symlink to a regular file");
+
+    // Emptying a backup that is the file itself would lose the old text.
+    struct stat dst_st {};
+    if (::stat(to.c_str(), &dst_st) == 0 && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino)
+        return make_error("the backup path is the configuration file itself");
+
+    std::string bytes;
+    if (int err = read_all(src.get(), bytes)) return make_error(os_error_text(err));
+
+    const mode_t perm = src_st.st_mode & 07777;
+    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, perm));
+    if (!dst.valid()) return make_error(os_error_text(errno));
+    if (::fchmod(dst.get(), perm) != 0) return make_error(os_error_text(errno));
+    if (int err = write_all(dst.get(), bytes)) return make_error(os_error_text(err));
+    if (int err = close_checked(dst)) return make_error(os_error_text(err));
+    return bytes;
+}
+
+// Puts the old text back into the same file (through a link, keeping owner
+// and permission bits). Best effort: the caller reports the first failure.
+void restore(const fs::path& path, const std::string& previous) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd.valid()) return;
+    if (write_all(fd.get(), previous) == 0) (void)close_checked(fd);
+}
+
+// Opens (creating with 0666 less the umask, or emptying) and writes `content`.
+// Answers 0 or the error number.
+int rewrite(const fs::path& path, const std::string& content, const std::optional<std::string>& previous) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) return errno;
+    int err = write_all(fd.get(), content);
+    if (err == 0) err = close_checked(fd);
+    if (err != 0 && previous) {
+        fd.reset();
+        restore(path, *previous);
+    }
+    return err;
+}
+
+}  // namespace
+
+fs::path get_config_path() {
+    const char* home = std::getenv("HOME");
+    const std::string dir = home && is_valid_utf8(home) ? home : "/home";
+    return fs::path(dir) / ".config/hypr/hyprland.conf";
+}
+
+fs::path get_backup_path(const fs::path& config_path) {
+    fs::path backup = config_path;
+    backup.replace_extension("conf.backup");
+    return backup;
+}
+
+Result<std::string> read_config() {
+    auto text = read_text_file(get_config_path());
+    if (!text) return make_error("Failed to read config: " + text.error());
+    return text;
+}
+
 Result<std::string> export_config() { return read_config(); }
-Result<void> write_config(const std::string&) { return make_error("configuration commands are not available in this build yet"); }
+
+Result<void> write_config(const std::string& content) {
+    const fs::path config = get_config_path();
+    const fs::path backup = get_backup_path(config);
+
+    // Any failure to stat (absent, dangling link, unsearchable directory)
+    // just means there is nothing to back up.
+    std::optional<std::string> previous;
+    struct stat st {};
+    if (::stat(config.c_str(), &st) == 0) {
+        auto copied = copy_to_backup(config, backup);
+        if (!copied) return make_error("Failed to create backup: " + copied.error());
+        previous = std::move(copied).value();
+    }
+
+    if (int err = rewrite(config, content, previous)) return make_error(os_error("Failed to write config", err));
+    return success();
+}
 
 }  // namespace tarnvik

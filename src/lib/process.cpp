@@ -28,10 +28,25 @@ struct SpawnAttr {
     ~SpawnAttr() { posix_spawnattr_destroy(&attr); }
 };
 
+// Moves a descriptor above the standard three: when the parent runs with
+// one of them closed a pipe end lands there, and the child's own redirection
+// of 0, 1 and 2 would overwrite it.
+Result<UniqueFd> above_standard(UniqueFd fd) {
+    if (fd.get() > STDERR_FILENO) return fd;
+    UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!moved.valid()) return make_error(os_error_text(errno));
+    return moved;
+}
+
 Result<std::pair<UniqueFd, UniqueFd>> make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return make_error(os_error_text(errno));
-    return std::pair{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    UniqueFd read_end(fds[0]), write_end(fds[1]);
+    auto r = above_standard(std::move(read_end));
+    if (!r) return make_error(r.error());
+    auto w = above_standard(std::move(write_end));
+    if (!w) return make_error(w.error());
+    return std::pair{std::move(r).value(), std::move(w).value()};
 }
 
 // Wires one output stream of the child; keeps the parent's read end.
@@ -39,7 +54,8 @@ Result<void> wire_output(SpawnFileActions& fa, Output mode, int target, UniqueFd
     switch (mode) {
         case Output::Inherit: return success();
         case Output::Discard:
-            posix_spawn_file_actions_addopen(&fa.fa, target, "/dev/null", O_WRONLY, 0);
+            if (int rc = posix_spawn_file_actions_addopen(&fa.fa, target, "/dev/null", O_WRONLY, 0))
+                return make_error(os_error_text(rc));
             return success();
         case Output::Capture:
         case Output::Pipe: {
@@ -47,74 +63,19 @@ Result<void> wire_output(SpawnFileActions& fa, Output mode, int target, UniqueFd
             if (!p) return make_error(p.error());
             read_end = std::move(p.value().first);
             write_end = std::move(p.value().second);
-            posix_spawn_file_actions_adddup2(&fa.fa, write_end.get(), target);
+            if (int rc = posix_spawn_file_actions_adddup2(&fa.fa, write_end.get(), target))
+                return make_error(os_error_text(rc));
             return success();
         }
     }
     return success();
 }
 
-void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
-
-// Length of the valid UTF-8 sequence at s[i], or 0 with `bad` set to the
-// length of the maximal invalid subpart to replace.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    bad = 1;
-    if (c < 0x80) return 1;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) need = 1;
-    else if (c == 0xE0) { need = 2; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) need = 2;
-    else if (c == 0xED) { need = 2; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) need = 2;
-    else if (c == 0xF0) { need = 3; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) need = 3;
-    else if (c == 0xF4) { need = 3; hi = 0x8F; }
-    else return 0;
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) { bad = k; return 0; }
-        unsigned char cc = b(i + k);
-        unsigned char l = (k == 1) ? lo : 0x80, h = (k == 1) ? hi : 0xBF;
-        if (cc < l || cc > h) { bad = k; return 0; }
-    }
-    return need + 1;
-}
-
 }  // namespace
 
-std::string decode_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t bad;
-        std::size_t n = utf8_sequence(bytes, i, bad);
-        if (n) {
-            out.append(bytes.substr(i, n));
-            i += n;
-        } else {
-            append_replacement(out);
-            i += bad;
-        }
-    }
-    return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t bad;
-        std::size_t n = utf8_sequence(bytes, i, bad);
-        if (!n) return false;
-        i += n;
-    }
-    return true;
-}
-
 Result<ExitStatus> Child::wait() {
+    // waitpid(-1) would reap some other child of the process.
+    if (pid_ <= 0) return make_error(os_error_text(ECHILD));
     int status = 0;
     for (;;) {
         pid_t r = ::waitpid(pid_, &status, 0);
@@ -132,7 +93,10 @@ Result<Child> spawn(const std::string& program, const std::vector<std::string>& 
         if (a.find('\0') != std::string::npos) return make_error("nul byte found in provided data");
 
     SpawnFileActions fa;
-    if (options.stdin_mode == Input::Null) posix_spawn_file_actions_addopen(&fa.fa, 0, "/dev/null", O_RDONLY, 0);
+    if (options.stdin_mode == Input::Null) {
+        if (int rc = posix_spawn_file_actions_addopen(&fa.fa, 0, "/dev/null", O_RDONLY, 0))
+            return make_error(os_error_text(rc));
+    }
 
     UniqueFd out_r, out_w, err_r, err_w;
     if (auto r = wire_output(fa, options.stdout_mode, 1, out_r, out_w); !r) return make_error(r.error());
@@ -187,13 +151,20 @@ Result<Captured> run(const std::string& program, const std::vector<std::string>&
         int pr = ::poll(pfds, n, -1);
         if (pr < 0) {
             if (errno == EINTR) continue;
-            break;
+            // Closing our ends lets a child blocked on a full pipe finish, so
+            // it can still be reaped.
+            int poll_errno = errno;
+            for (auto& s : streams) s.fd->reset();
+            (void)c.wait();
+            return make_error(os_error_text(poll_errno));
         }
         for (nfds_t k = 0; k < n; ++k) {
             if (!(pfds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
             ssize_t got = ::read(pfds[k].fd, buf, sizeof buf);
-            if (got > 0) map[k]->sink->append(buf, static_cast<std::size_t>(got));
-            else if (got == 0 || errno != EINTR) map[k]->fd->reset();
+            if (got > 0)
+                map[k]->sink->append(buf, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                map[k]->fd->reset();
         }
     }
     auto status = c.wait();

@@ -2,12 +2,16 @@
 // Child programs: started directly through PATH with an argument list (never
 // a shell), SIGPIPE at its default in the child. Errors carry only the
 // system's description; callers put their own lead-in in front.
+#include <sys/wait.h>
+
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "result.hpp"
 #include "unique_fd.hpp"
+#include "utf8.hpp"
 
 namespace tarnvik::process {
 
@@ -29,6 +33,10 @@ struct ExitStatus {
     int wait_status = 0;
     // A normal exit with code 0 and nothing else.
     bool success() const { return wait_status == 0; }
+    bool exited() const { return WIFEXITED(wait_status); }
+    int exit_code() const { return exited() ? WEXITSTATUS(wait_status) : -1; }
+    bool signaled() const { return WIFSIGNALED(wait_status); }
+    int signal() const { return signaled() ? WTERMSIG(wait_status) : 0; }
 };
 
 struct Captured {
@@ -41,15 +49,23 @@ class Child {
 public:
     Child() = default;
     Child(pid_t pid, UniqueFd out, UniqueFd err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
-    Child(Child&&) noexcept = default;
-    Child& operator=(Child&&) noexcept = default;
+    // A moved-from child owns no process, so it can never wait for another one.
+    Child(Child&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), out_(std::move(other.out_)), err_(std::move(other.err_)) {}
+    Child& operator=(Child&& other) noexcept {
+        pid_ = std::exchange(other.pid_, -1);
+        out_ = std::move(other.out_);
+        err_ = std::move(other.err_);
+        return *this;
+    }
 
     pid_t pid() const { return pid_; }
     // The read ends of Output::Pipe streams (invalid otherwise); take them to own them.
     UniqueFd& stdout_pipe() { return out_; }
     UniqueFd& stderr_pipe() { return err_; }
 
-    // Waits for the child's end, retrying on EINTR.
+    // Waits for the child's end, retrying on EINTR. Once it has been reaped
+    // (or the child was moved away) it fails instead of waiting again.
     Result<ExitStatus> wait();
 
 private:
@@ -66,7 +82,7 @@ Result<Child> spawn(const std::string& program, const std::vector<std::string>& 
 Result<Captured> run(const std::string& program, const std::vector<std::string>& args, const Options& options = {});
 
 // Decodes bytes as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string decode_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
+inline std::string decode_lossy(std::string_view bytes) { return decode_utf8_lossy(bytes); }
+using tarnvik::is_valid_utf8;
 
 }  // namespace tarnvik::process

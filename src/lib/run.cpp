@@ -1,15 +1,58 @@
 #include "run.hpp"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app_context.hpp"
+#include "dispatcher.hpp"
+#include "extensions.hpp"
+#include "shell_app.hpp"
+#include "stack_thread.hpp"
 
 namespace tarnvik {
+namespace {
+
+constexpr std::size_t context_stack_size = 8u * 1024 * 1024;
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "tarnvik: %s\n", message.c_str());
+    std::fflush(nullptr);
+    std::_Exit(101);
+}
+
+}  // namespace
 
 void run() {
-    static const char msg[] = "tarnvik: the graphical application is not available in this build yet\n";
-    (void)!::write(STDERR_FILENO, msg, sizeof msg - 1);
-    std::_Exit(101);
+    shell::ShellBuilder builder;
+    builder.add_extension(shell::opener_extension())
+        .add_extension(shell::file_system_extension())
+        .add_extension(shell::dialog_extension())
+        .add_extension(shell::http_extension());
+    builder.set_command_handler(&command_handler);
+
+    std::optional<shell::AppContext> context;
+    std::string context_failure;
+    auto started = shell::run_on_thread_and_wait(context_stack_size, "ctx-create", [&] {
+        try {
+            context.emplace(shell::build_app_context());
+        } catch (const std::exception& e) {
+            context_failure = e.what();
+        } catch (...) {
+            context_failure = "unknown failure";
+        }
+    });
+    if (!started) fail("unable to create thread with 8MiB stack: " + started.error());
+    if (!context) fail("the generated context failed during its creation: " + context_failure);
+
+    auto ran = builder.run(std::move(*context));
+    if (!ran) fail("running the application failed: " + ran.error());
+    // The window has closed. Installs still running are neither stopped nor
+    // waited for, and nothing is torn down.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 }  // namespace tarnvik

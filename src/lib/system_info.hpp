@@ -1,7 +1,10 @@
 #pragma once
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include "os_release.hpp"
 
 namespace tarnvik {
 
@@ -19,18 +22,13 @@ struct SystemInfo {
 // The eight keys in their fixed order.
 nlohmann::ordered_json to_json(const SystemInfo& info);
 
-struct DistroFields {
-    std::string id = "unknown";
-    std::string name = "Unknown";
-    std::string version;
-};
-
-// Reads the ID=, NAME= and VERSION_ID= lines of an os-release text.
-DistroFields parse_os_release(std::string_view text);
-
 bool is_build_supported(std::string_view package_manager, std::string_view distro_id);
 
+// The machine's record, with the distribution read from "/etc/os-release".
 SystemInfo get_system_info();
+// The same probes with the distribution read from `os_release`.
+SystemInfo detect_system(const std::filesystem::path& os_release);
+
 bool check_hyprland_running();
 bool check_hyprland_in_repos();
 

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "build_settings.hpp"
 #include "os_error.hpp"
 
@@ -19,15 +17,6 @@ std::string_view colour_code(std::string_view colour) {
 }
 
 }  // namespace
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // SIGPIPE is ignored, so a closed pipe lands here
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 void print_colored(std::string_view colour, std::string_view tag, std::string_view message) {
     std::string line;

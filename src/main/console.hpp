@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "result.hpp"
+#include "text_file.hpp"
 
 namespace tarnvik {
 
@@ -16,8 +17,5 @@ void print_version();
 
 // The target of /proc/self/exe, unchanged.
 Result<std::filesystem::path> get_current_exe_path();
-
-// Writes all of text to the descriptor; failures are ignored.
-void write_all(int fd, std::string_view text);
 
 }  // namespace tarnvik

@@ -1,0 +1,34 @@
+#include "build_dependencies.hpp"
+#include "forward_log_lines.hpp"
+#include "install_events.hpp"
+#include "installer.hpp"
+#include "process.hpp"
+
+namespace tarnvik {
+
+Result<void> install_hyprland_deps(const AppHandlePtr& app) {
+    emit_progress(app, "Installing build dependencies...");
+
+    std::vector<std::string> args = {"apt", "install", "-y"};
+    args.insert(args.end(), BUILD_DEPENDENCIES.begin(), BUILD_DEPENDENCIES.end());
+
+    process::Options options;
+    // apt may ask on the terminal the program was started from.
+    options.stdin_mode = process::Input::Inherit;
+    options.stdout_mode = process::Output::Pipe;
+    // Not forwarded; the null device keeps an unread pipe from stalling apt.
+    options.stderr_mode = process::Output::Discard;
+    auto child = process::spawn("pkexec", args, options);
+    if (!child) return make_error("Failed to start apt: " + child.error());
+
+    forward_log_lines(std::move(child.value().stdout_pipe()), app, "");
+
+    auto status = child.value().wait();
+    if (!status) return make_error("Failed to wait for apt: " + status.error());
+    if (!status.value().success()) return make_error("Failed to install dependencies");
+
+    emit_progress(app, "Dependencies installed successfully!");
+    return success();
+}
+
+}  // namespace tarnvik

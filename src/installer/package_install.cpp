@@ -1,0 +1,54 @@
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "install_events.hpp"
+#include "installer.hpp"
+#include "process.hpp"
+
+namespace tarnvik {
+namespace {
+
+struct PackageManager {
+    std::string_view key;
+    std::array<std::string_view, 4> pkexec_args;
+};
+
+// Keys are matched byte for byte: no trimming, no case folding.
+constexpr std::array<PackageManager, 4> package_managers = {{
+    {"pacman", {"pacman", "-S", "--noconfirm", "hyprland"}},
+    {"apt", {"apt", "install", "-y", "hyprland"}},
+    {"dnf", {"dnf", "install", "-y", "hyprland"}},
+    {"zypper", {"zypper", "install", "-y", "hyprland"}},
+}};
+
+std::optional<std::vector<std::string>> pkexec_args_for(std::string_view key) {
+    for (const auto& pm : package_managers) {
+        if (pm.key == key) return std::vector<std::string>(pm.pkexec_args.begin(), pm.pkexec_args.end());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<void> install_hyprland_package(const AppHandlePtr& app, const std::string& package_manager) {
+    auto args = pkexec_args_for(package_manager);
+    if (!args) return make_error("Unsupported package manager");
+
+    emit_progress(app, "Installing Hyprland via " + package_manager + "...");
+
+    process::Options options;
+    options.stdin_mode = process::Input::Null;
+    options.stdout_mode = process::Output::Capture;
+    options.stderr_mode = process::Output::Capture;
+    auto result = process::run("pkexec", *args, options);
+    if (!result) return make_error("Failed to run installer: " + result.error());
+    // The package manager's own complaint, untrimmed; its standard output is dropped.
+    if (!result.value().status.success()) return make_error(process::decode_lossy(result.value().err));
+
+    emit_progress(app, "Hyprland installed successfully!");
+    return success();
+}
+
+}  // namespace tarnvik

@@ -1,0 +1,93 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "build_directory.hpp"
+#include "build_script.hpp"
+#include "forward_log_lines.hpp"
+#include "install_events.hpp"
+#include "installer.hpp"
+#include "os_error.hpp"
+#include "process.hpp"
+
+namespace tarnvik {
+namespace {
+
+Result<void> write_file(const std::filesystem::path& path, std::string_view text) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) return make_error(os_error_text(errno));
+    while (!text.empty()) {
+        ssize_t n = ::write(fd.get(), text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return make_error(os_error_text(errno));
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd.release()) != 0) return make_error(os_error_text(errno));
+    return success();
+}
+
+// bash runs the script by path, so a chmod that fails changes nothing.
+void make_executable(const std::string& script) {
+    process::Options options;
+    options.stdin_mode = process::Input::Null;
+    (void)process::run("chmod", {"+x", script}, options);
+}
+
+// Each reader owns its pipe and its own clone of the handle, and is never
+// joined: it ends at its pipe's end of file, possibly after the answer.
+Result<void> start_reader(UniqueFd& pipe, const AppHandlePtr& app, const char* prefix) {
+    try {
+        std::thread([fd = std::move(pipe), app, prefix = std::string(prefix)]() mutable {
+            forward_log_lines(std::move(fd), app, prefix);
+        }).detach();
+    } catch (const std::system_error& e) {
+        return make_error(os_error_text(e.code().value()));
+    }
+    return success();
+}
+
+}  // namespace
+
+Result<void> build_hyprland_from_source(const AppHandlePtr& app) {
+    const std::filesystem::path dir = build_directory(std::getenv("HOME"));
+    if (auto made = create_dir_all(dir); !made) return make_error("Failed to create build dir: " + made.error());
+
+    const std::filesystem::path script = dir / "build-hyprland.sh";
+    if (auto written = write_file(script, render_build_script(dir.string())); !written)
+        return make_error("Failed to write script: " + written.error());
+
+    make_executable(script.string());
+
+    emit_progress(app, "Starting Hyprland build (this may take 10-15 minutes)...");
+
+    process::Options options;
+    options.stdin_mode = process::Input::Inherit;
+    options.stdout_mode = process::Output::Pipe;
+    options.stderr_mode = process::Output::Pipe;
+    auto started = process::spawn("bash", {script.string()}, options);
+    if (!started) return make_error("Failed to start build: " + started.error());
+    process::Child& child = started.value();
+
+    auto out_reader = start_reader(child.stdout_pipe(), app, "");
+    auto err_reader = out_reader ? start_reader(child.stderr_pipe(), app, "[stderr] ") : out_reader;
+    if (!err_reader) {
+        // Without a reader the script's writes fail and it stops; reap it before answering.
+        child.stdout_pipe().reset();
+        child.stderr_pipe().reset();
+        (void)child.wait();
+        return make_error("Failed to start build: " + err_reader.error());
+    }
+
+    auto status = child.wait();
+    if (!status) return make_error("Build failed: " + status.error());
+    if (!status.value().success()) return make_error("Build failed - check the logs for details");
+
+    emit_progress(app, "Hyprland built and installed successfully!");
+    return success();
+}
+
+}  // namespace tarnvik

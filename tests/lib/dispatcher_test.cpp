@@ -1,0 +1,262 @@
+#include "dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+
+namespace tarnvik {
+namespace {
+
+// Records which bodies ran and with what; answers fixed values.
+class RecordingCommands final : public Commands {
+public:
+    std::vector<std::string> calls;
+    std::mutex mu;
+
+    void note(std::string what) {
+        std::lock_guard lock(mu);
+        calls.push_back(std::move(what));
+    }
+
+    Result<std::string> hyprctl(const std::vector<std::string>& args) override {
+        std::string joined;
+        for (const auto& a : args) joined += "[" + a + "]";
+        note("hyprctl" + joined);
+        return std::string("out");
+    }
+    Result<std::string> get_option(const std::string& o) override { note("get_option:" + o); return std::string("opt"); }
+    Result<std::string> read_config() override { note("read_config"); return std::string("text"); }
+    Result<void> write_config(const std::string& c) override {
+        note("write_config:" + c);
+        return success();
+    }
+    Result<std::string> get_monitors() override { note("get_monitors"); return make_error("monitors failed"); }
+    Result<std::string> apply_setting(const std::string& k, const std::string& v) override {
+        note("apply_setting:" + k + "=" + v);
+        return std::string("ok");
+    }
+    Result<std::string> export_config() override { note("export_config"); return std::string("text"); }
+    Result<std::string> get_workspaces() override { note("get_workspaces"); return std::string("[]"); }
+    Result<std::string> reload_hyprland() override { note("reload_hyprland"); return std::string("ok"); }
+    SystemInfo get_system_info() override {
+        note("get_system_info");
+        SystemInfo i;
+        i.distro_id = "debian";
+        i.package_manager = "apt";
+        return i;
+    }
+    bool check_hyprland_running() override { note("check_hyprland_running"); return true; }
+    bool check_hyprland_in_repos() override { note("check_hyprland_in_repos"); return false; }
+    Result<void> install_hyprland_deps(const AppHandlePtr&) override { note("install_hyprland_deps"); return success(); }
+    Result<void> install_hyprland_package(const AppHandlePtr&, const std::string& pm) override {
+        note("install_hyprland_package:" + pm);
+        return make_error("Unsupported package manager");
+    }
+    Result<void> build_hyprland_from_source(const AppHandlePtr&) override {
+        note("build_hyprland_from_source");
+        return success();
+    }
+};
+
+// Collects the one answer of a call, possibly from another thread.
+struct AnswerBox {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<CommandAnswer> answers;
+
+    Responder responder() {
+        return Responder([this](CommandAnswer a) {
+            std::lock_guard lock(mu);
+            answers.push_back(std::move(a));
+            cv.notify_all();
+        });
+    }
+    CommandAnswer wait_one() {
+        std::unique_lock lock(mu);
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !answers.empty(); }));
+        return answers.empty() ? CommandAnswer::refusal("<no answer>") : answers.front();
+    }
+};
+
+struct Fixture : ::testing::Test {
+    RecordingCommands commands;
+    asio::thread_pool pool{2};
+    AnswerBox box;
+
+    bool call(std::string name, CommandArgs args) {
+        return dispatch(CommandRequest{std::move(name), std::move(args), nullptr, box.responder()}, commands, pool);
+    }
+    ~Fixture() override { pool.join(); }
+};
+
+using DispatcherTest = Fixture;
+
+TEST_F(DispatcherTest, UnknownNamesAreNotHandledAndNothingRuns) {
+    for (const char* name : {"Read_Config", "read-config", " read_config", "read_config ", "", "readconfig"}) {
+        EXPECT_FALSE(call(name, Json::object())) << name;
+    }
+    EXPECT_TRUE(box.answers.empty());
+    EXPECT_TRUE(commands.calls.empty());
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* args;  // JSON text
+    const char* refusal;
+};
+
+class RefusalTest : public Fixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, RefusesBeforeTheBodyRuns) {
+    const auto& c = GetParam();
+    ASSERT_TRUE(call(c.name, Json::parse(c.args)));
+    CommandAnswer a = box.wait_one();
+    pool.join();
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, Json(c.refusal));
+    EXPECT_TRUE(commands.calls.empty());
+    EXPECT_EQ(box.answers.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"write_config", R"({})",
+                    "invalid args `content` for command `write_config`: command write_config missing required key content"},
+        RefusalCase{"write_config", R"(["content"])",
+                    "invalid args `content` for command `write_config`: command write_config missing required key content"},
+        RefusalCase{"write_config", R"({"content":5})",
+                    "invalid args `content` for command `write_config`: invalid type: integer `5`, expected a string"},
+        RefusalCase{"write_config", R"({"content":null})",
+                    "invalid args `content` for command `write_config`: invalid type: null, expected a string"},
+        RefusalCase{"apply_setting", R"({})",
+                    "invalid args `keyword` for command `apply_setting`: command apply_setting missing required key keyword"},
+        RefusalCase{"apply_setting", R"({"keyword":"general:gaps_in"})",
+                    "invalid args `value` for command `apply_setting`: command apply_setting missing required key value"},
+        RefusalCase{"apply_setting", R"({"keyword":"general:gaps_in","value":5})",
+                    "invalid args `value` for command `apply_setting`: invalid type: integer `5`, expected a string"},
+        // The first key that fails ends the call: keyword is reported, not value.
+        RefusalCase{"apply_setting", R"({"keyword":true})",
+                    "invalid args `keyword` for command `apply_setting`: invalid type: boolean `true`, expected a string"},
+        RefusalCase{"hyprctl", R"({"args":"version"})",
+                    "invalid args `args` for command `hyprctl`: invalid type: string \"version\", expected a sequence"},
+        RefusalCase{"hyprctl", R"({"args":["version",1]})",
+                    "invalid args `args` for command `hyprctl`: invalid type: integer `1`, expected a string"},
+        RefusalCase{"get_option", R"({"option":{}})",
+                    "invalid args `option` for command `get_option`: invalid type: map, expected a string"},
+        RefusalCase{"install_hyprland_package", R"({})",
+                    "invalid args `packageManager` for command `install_hyprland_package`: command "
+                    "install_hyprland_package missing required key packageManager"},
+        RefusalCase{"install_hyprland_package", R"({"packageManager":["apt"]})",
+                    "invalid args `packageManager` for command `install_hyprland_package`: invalid type: sequence, "
+                    "expected a string"}));
+
+TEST_F(DispatcherTest, RawBytesAreRefusedForCommandsWithKeys) {
+    ASSERT_TRUE(call("write_config", RawBytes{'h', 'i'}));
+    CommandAnswer a = box.wait_one();
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, Json("invalid args `content` for command `write_config`: command write_config expected a value "
+                            "for key content but the IPC call used a bytes payload"));
+    EXPECT_TRUE(commands.calls.empty());
+}
+
+struct SuccessCase {
+    const char* name;
+    CommandArgs args;
+    const char* ran;
+    Json answer;
+    bool ok = true;
+};
+
+TEST_F(DispatcherTest, InlineCommandsAnswerBeforeReturningWithTheirEncoding) {
+    Json info = Json::parse(
+        R"({"distro_id":"debian","distro_name":"Unknown","distro_version":"","hyprland_installed":false,)"
+        R"("hyprland_version":"","hyprland_running":false,"package_manager":"apt","build_supported":false})");
+    std::vector<SuccessCase> cases = {
+        {"hyprctl", Json::parse(R"({"args":["version"]})"), "hyprctl[version]", Json("out")},
+        {"hyprctl", Json::parse(R"({"args":[]})"), "hyprctl", Json("out")},
+        {"hyprctl", Json::parse(R"j({"args":["a b","$(x)"],"extra":1})j"), "hyprctl[a b][$(x)]", Json("out")},
+        {"get_option", Json::parse(R"({"option":"general:gaps_in"})"), "get_option:general:gaps_in", Json("opt")},
+        // Keys a command does not have are ignored, even raw bytes for a command without keys.
+        {"read_config", Json::parse(R"({"content":"x"})"), "read_config", Json("text")},
+        {"read_config", RawBytes{1, 2}, "read_config", Json("text")},
+        {"export_config", Json(nullptr), "export_config", Json("text")},
+        {"write_config", Json::parse(R"({"content":""})"), "write_config:", Json(nullptr)},
+        {"apply_setting", Json::parse(R"({"value":"5","keyword":"general:gaps_in"})"),
+         "apply_setting:general:gaps_in=5", Json("ok")},
+        {"get_monitors", Json::object(), "get_monitors", Json("monitors failed"), false},
+        {"get_workspaces", Json::object(), "get_workspaces", Json("[]")},
+        {"reload_hyprland", Json::object(), "reload_hyprland", Json("ok")},
+        {"get_system_info", Json::object(), "get_system_info", info},
+        {"check_hyprland_running", Json::object(), "check_hyprland_running", Json(true)},
+        {"check_hyprland_in_repos", Json::object(), "check_hyprland_in_repos", Json(false)},
+    };
+    for (auto& c : cases) {
+        box.answers.clear();
+        commands.calls.clear();
+        ASSERT_TRUE(call(c.name, std::move(c.args))) << c.name;
+        ASSERT_EQ(box.answers.size(), 1u) << c.name << " answered after returning";
+        EXPECT_EQ(box.answers[0].ok, c.ok) << c.name;
+        EXPECT_EQ(box.answers[0].value, c.answer) << c.name;
+        EXPECT_EQ(commands.calls, std::vector<std::string>{c.ran}) << c.name;
+    }
+}
+
+TEST_F(DispatcherTest, SystemInfoKeepsItsKeyOrder) {
+    ASSERT_TRUE(call("get_system_info", Json::object()));
+    ASSERT_EQ(box.answers.size(), 1u);
+    EXPECT_EQ(box.answers[0].value.dump(),
+              R"({"distro_id":"debian","distro_name":"Unknown","distro_version":"","hyprland_installed":false,)"
+              R"("hyprland_version":"","hyprland_running":false,"package_manager":"apt","build_supported":false})");
+}
+
+TEST_F(DispatcherTest, InstallCommandsAnswerFromTheirTask) {
+    struct TaskCase {
+        const char* name;
+        Json args;
+        const char* ran;
+        bool ok;
+        Json answer;
+    };
+    const TaskCase cases[] = {
+        {"install_hyprland_deps", Json::object(), "install_hyprland_deps", true, Json(nullptr)},
+        {"install_hyprland_package", Json::parse(R"({"packageManager":"zypper"})"), "install_hyprland_package:zypper",
+         false, Json("Unsupported package manager")},
+        {"build_hyprland_from_source", Json::parse(R"({"ignored":true})"), "build_hyprland_from_source", true,
+         Json(nullptr)},
+    };
+    for (const auto& c : cases) {
+        asio::thread_pool runtime(1);
+        AnswerBox answers;
+        RecordingCommands bodies;
+        // Hold the only worker so the dispatcher must return before the body runs.
+        std::promise<void> gate;
+        asio::post(runtime, [f = gate.get_future().share()] { f.wait(); });
+        ASSERT_TRUE(dispatch(CommandRequest{c.name, c.args, nullptr, answers.responder()}, bodies, runtime));
+        EXPECT_TRUE(answers.answers.empty()) << c.name;
+        gate.set_value();
+        CommandAnswer a = answers.wait_one();
+        runtime.join();
+        EXPECT_EQ(a.ok, c.ok) << c.name;
+        EXPECT_EQ(a.value, c.answer) << c.name;
+        EXPECT_EQ(bodies.calls, std::vector<std::string>{c.ran}) << c.name;
+    }
+}
+
+TEST_F(DispatcherTest, TwoBuildsInARowBothStart) {
+    AnswerBox second;
+    ASSERT_TRUE(call("build_hyprland_from_source", Json::object()));
+    ASSERT_TRUE(dispatch(CommandRequest{"build_hyprland_from_source", Json::object(), nullptr, second.responder()},
+                         commands, pool));
+    box.wait_one();
+    second.wait_one();
+    pool.join();
+    EXPECT_EQ(commands.calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarnvik

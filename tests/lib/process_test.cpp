@@ -1,0 +1,187 @@
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "os_error.hpp"
+#include "support/temp_env.hpp"
+
+namespace tarnvik::process {
+namespace {
+
+using test::TempDir;
+
+Captured run_sh(const std::string& script, const Options& options = {}) {
+    auto r = run("/bin/sh", {"-c", script}, options);
+    if (!r) ADD_FAILURE() << "sh did not run: " << r.error();
+    return r ? std::move(r).value() : Captured{};
+}
+
+TEST(ProcessRun, ExitStatusDecidesSuccess) {
+    struct Case {
+        const char* script;
+        bool success;
+        bool exited;
+        int code;
+        int signal;
+    };
+    const Case cases[] = {
+        {"exit 0", true, true, 0, 0},
+        {"exit 7", false, true, 7, 0},
+        {"kill -TERM $$", false, false, -1, SIGTERM},
+        {"kill -KILL $$", false, false, -1, SIGKILL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ExitStatus st = run_sh(c.script).status;
+        EXPECT_EQ(st.success(), c.success);
+        EXPECT_EQ(st.exited(), c.exited);
+        EXPECT_EQ(st.exit_code(), c.code);
+        EXPECT_EQ(st.signal(), c.signal);
+    }
+}
+
+TEST(ProcessRun, CapturesBothStreamsWholeAndRaw) {
+    Captured c = run_sh("printf 'out\\n\\377'; printf 'err\\r\\n' >&2; exit 3");
+    EXPECT_EQ(c.out, "out\n\xff");
+    EXPECT_EQ(c.err, "err\r\n");
+    EXPECT_EQ(c.status.exit_code(), 3);
+}
+
+// Reading one pipe to its end before the other would leave the child
+// blocked on the full standard-error pipe for ever.
+TEST(ProcessRun, ReadsBothPipesAtOnce) {
+    Captured c = run_sh("head -c 400000 /dev/zero >&2; head -c 300000 /dev/zero; head -c 5 /dev/zero >&2");
+    EXPECT_TRUE(c.status.success());
+    EXPECT_EQ(c.out.size(), 300000u);
+    EXPECT_EQ(c.err.size(), 400005u);
+}
+
+TEST(ProcessRun, StandardInputIsTheNullDevice) {
+    Captured c = run_sh("if read line; then echo got; else echo eof; fi");
+    EXPECT_EQ(c.out, "eof\n");
+}
+
+TEST(ProcessRun, DiscardedOutputIsNotCaptured) {
+    Captured c = run_sh("echo out; echo err >&2", {Input::Null, Output::Discard, Output::Capture});
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, "err\n");
+}
+
+// With the parent's standard input and output closed, a pipe gets numbers
+// 0 and 1; the child's redirections must not overwrite it.
+TEST(ProcessRun, PipesSurviveClosedStandardDescriptors) {
+    std::fflush(stdout);
+    // A descriptor that is already closed (dup fails) needs no saving.
+    const int saved[2] = {::dup(0), ::dup(1)};
+    for (int fd : {0, 1}) ::close(fd);
+    auto discard = run("/bin/sh", {"-c", "echo out; echo err >&2"}, {Input::Null, Output::Discard, Output::Capture});
+    auto both = run("/bin/sh", {"-c", "echo out; echo err >&2"});
+    for (int fd : {0, 1}) {
+        if (saved[fd] < 0) continue;
+        ::dup2(saved[fd], fd);
+        ::close(saved[fd]);
+    }
+    ASSERT_TRUE(discard) << discard.error();
+    EXPECT_EQ(discard.value().out, "");
+    EXPECT_EQ(discard.value().err, "err\n");
+    ASSERT_TRUE(both) << both.error();
+    EXPECT_EQ(both.value().out, "out\n");
+    EXPECT_EQ(both.value().err, "err\n");
+}
+
+// The parent ignores SIGPIPE; its children must not inherit that.
+TEST(ProcessRun, ChildStartsWithSigpipeAtDefault) {
+    struct sigaction ignore = {};
+    struct sigaction old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    ExitStatus st = run_sh("kill -PIPE $$; exit 0").status;
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_TRUE(st.signaled());
+    EXPECT_EQ(st.signal(), SIGPIPE);
+}
+
+TEST(ProcessRun, StartFailuresGiveTheSystemDescription) {
+    TempDir dir;
+    test::write_file(dir / "not-executable", "#!/bin/sh\nexit 0\n");
+    test::ScopedEnv path("PATH", dir.path().string());  // the machine's PATH may hold unsearchable entries
+    struct Case {
+        std::string program;
+        int errnum;
+    };
+    const Case cases[] = {
+        {"tarnvik-no-such-program-here", ENOENT},
+        {(dir / "missing").string(), ENOENT},
+        {(dir / "not-executable").string(), EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        auto r = run(c.program, {});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), os_error_text(c.errnum));
+    }
+}
+
+TEST(ProcessRun, NulByteStartsNothing) {
+    TempDir dir;
+    const std::string marker = (dir / "started").string();
+    const std::vector<std::vector<std::string>> arg_lists = {
+        {"-c", "echo > " + marker, std::string("a\0b", 3)},
+        {std::string("-c\0", 3), "echo > " + marker},
+    };
+    for (const auto& args : arg_lists) {
+        auto r = run("/bin/sh", args);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "nul byte found in provided data");
+    }
+    auto r = run(std::string("/bin/sh\0x", 9), {"-c", "echo > " + marker});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "nul byte found in provided data");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(ProcessSpawn, PipeHandsTheReadEndToTheCaller) {
+    auto child = spawn("/bin/sh", {"-c", "printf hello; exit 4"}, {Input::Null, Output::Pipe, Output::Discard});
+    ASSERT_TRUE(child) << child.error();
+    ASSERT_TRUE(child.value().stdout_pipe().valid());
+    EXPECT_FALSE(child.value().stderr_pipe().valid());
+    std::string got;
+    char buf[64];
+    ssize_t n;
+    while ((n = ::read(child.value().stdout_pipe().get(), buf, sizeof buf)) > 0) got.append(buf, n);
+    EXPECT_EQ(got, "hello");
+    auto st = child.value().wait();
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(st.value().exit_code(), 4);
+}
+
+// A child that was already reaped, or moved away, must not wait for some
+// other child of the process (waitpid(-1)) and steal its status.
+TEST(ProcessSpawn, WaitNeverReapsAnotherChild) {
+    const Options quiet{Input::Null, Output::Discard, Output::Discard};
+    auto first = spawn("/bin/sh", {"-c", "exit 0"}, quiet);
+    ASSERT_TRUE(first);
+    Child holder = std::move(first.value());
+    auto other = spawn("/bin/sh", {"-c", "exit 9"}, quiet);
+    ASSERT_TRUE(other);
+
+    auto moved_from = first.value().wait();
+    ASSERT_FALSE(moved_from);
+    EXPECT_EQ(moved_from.error(), os_error_text(ECHILD));
+    auto st = holder.wait();
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_TRUE(st.value().success());
+    EXPECT_FALSE(holder.wait());
+
+    auto other_st = other.value().wait();
+    ASSERT_TRUE(other_st) << other_st.error();
+    EXPECT_EQ(other_st.value().exit_code(), 9);
+}
+
+}  // namespace
+}  // namespace tarnvik::process
