@@ -8,3 +8,7 @@ set(TARNVIK_UPDATE_EXTRA_CA "" CACHE FILEPATH "Test builds only: an extra CA fil
 set(TARNVIK_REPO_BASE "https://github.com/hyprwm" CACHE STRING "Base address of the upstream git repositories")
 set(TARNVIK_THEME_SERVER "https://themes.tarnvik.io/api" CACHE STRING "Theme server base address, no trailing slash")
 set(TARNVIK_GUIDE_HOST "https://wiki.hypr.land" CACHE STRING "Host of the Hyprland installation guide")
+# The release signing key is built in, never read at run time; editing the
+# key file reconfigures.
+file(READ "${TARNVIK_UPDATE_PUBLIC_KEY}" TARNVIK_UPDATE_PUBLIC_KEY_PEM)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TARNVIK_UPDATE_PUBLIC_KEY}")

@@ -1,10 +1,34 @@
 #pragma once
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "result.hpp"
 
 namespace tarnvik {
 
+// What an update depends on besides the environment; the program's own
+// values come from its build settings (update_settings_from_build()).
+struct UpdateSettings {
+    std::string release_host;    // scheme and host, e.g. "https://releases.example"
+    std::string public_key_pem;  // Ed25519 key that signs release archives
+    std::string extra_ca_file;   // test builds only; empty: the system's store alone
+    // Empty: the path get_current_exe_path() reports.
+    std::filesystem::path running_executable;
+    std::vector<std::filesystem::path> system_directories;
+    std::chrono::milliseconds response_timeout{30000};
+    std::chrono::milliseconds body_timeout{30000};
+};
+
+UpdateSettings update_settings_from_build();
+
+// "/releases/Tarnvik_{version}_x86_64.tar.gz"
+std::string release_download_path();
+
 // Downloads, verifies and installs the release archive in place of the
 // running executable. The error is the one message main prints.
 Result<void> do_update();
+Result<void> do_update(const UpdateSettings& settings);
 
 }  // namespace tarnvik
