@@ -1,0 +1,35 @@
+#include "event_registry.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tarnvik::shell {
+
+bool is_valid_event_name(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_';
+    });
+}
+
+EventRegistry::ListenerId EventRegistry::add(std::string event, HandlerId handler) {
+    const ListenerId id = next_id_++;
+    listeners_.push_back({id, std::move(event), handler});
+    return id;
+}
+
+bool EventRegistry::remove(std::string_view event, ListenerId id) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const Listener& l) { return l.id == id && l.event == event; });
+    if (it == listeners_.end()) return false;
+    listeners_.erase(it);
+    return true;
+}
+
+std::vector<EventRegistry::HandlerId> EventRegistry::handlers_for(std::string_view event) const {
+    std::vector<HandlerId> out;
+    for (const Listener& l : listeners_)
+        if (l.event == event) out.push_back(l.handler);
+    return out;
+}
+
+}  // namespace tarnvik::shell

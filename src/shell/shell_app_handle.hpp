@@ -1,0 +1,20 @@
+#pragma once
+#include <memory>
+
+#include "app_handle.hpp"
+#include "shell_router.hpp"
+
+namespace tarnvik::shell {
+
+// The application handle the commands receive: emit may be called from any
+// thread and is carried to the main loop, then to every page listener.
+class ShellAppHandle : public AppHandle {
+public:
+    explicit ShellAppHandle(std::weak_ptr<ShellServices> services) : services_(std::move(services)) {}
+    void emit(std::string_view event, std::string_view text) override;
+
+private:
+    std::weak_ptr<ShellServices> services_;
+};
+
+}  // namespace tarnvik::shell

@@ -1,0 +1,92 @@
+#include "shell_router.hpp"
+
+#include "page_grant.hpp"
+#include "shell_args.hpp"
+
+namespace tarnvik::shell {
+namespace {
+
+std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Result<std::string> event_name_arg(const Json& args, std::string_view command) {
+    auto event = text_arg(args, command, "event");
+    if (!event) return event;
+    if (!is_valid_event_name(event.value()))
+        return make_error("invalid args `event` for command `" + std::string(command) +
+                          "`: event names hold only letters, digits, '-', '/', ':' and '_'");
+    return event;
+}
+
+void event_listen(const Json& args, ShellServices& s, Responder& respond) {
+    constexpr std::string_view cmd = "shell:event.listen";
+    auto event = event_name_arg(args, cmd);
+    if (!event) return respond.reject(event.error());
+    auto handler = id_arg(args, cmd, "handler");
+    if (!handler) return respond.reject(handler.error());
+    respond.resolve(Json(s.events.add(std::move(event).value(), handler.value())));
+}
+
+void event_unlisten(const Json& args, ShellServices& s, Responder& respond) {
+    constexpr std::string_view cmd = "shell:event.unlisten";
+    auto event = event_name_arg(args, cmd);
+    if (!event) return respond.reject(event.error());
+    auto id = id_arg(args, cmd, "id");
+    if (!id) return respond.reject(id.error());
+    // Removing a listener that is already gone is not an error for the page.
+    s.events.remove(event.value(), id.value());
+    respond.resolve(Json(nullptr));
+}
+
+void event_emit(const Json& args, ShellServices& s, Responder& respond) {
+    auto event = event_name_arg(args, "shell:event.emit");
+    if (!event) return respond.reject(event.error());
+    auto it = args.find("payload");
+    s.emit(event.value(), it == args.end() ? Json(nullptr) : *it);
+    respond.resolve(Json(nullptr));
+}
+
+}  // namespace
+
+void ShellServices::emit(std::string_view event, const Json& payload) {
+    if (!deliver) return;
+    const std::string text = dump_json(payload);
+    for (EventRegistry::HandlerId handler : events.handlers_for(event)) deliver(handler, text);
+}
+
+ShellRouter::ShellRouter(ProgramCommandHandler program_commands, std::shared_ptr<ShellServices> services)
+    : program_commands_(std::move(program_commands)), services_(std::move(services)) {
+    bodies_.emplace("shell:event.listen", &event_listen);
+    bodies_.emplace("shell:event.unlisten", &event_unlisten);
+    bodies_.emplace("shell:event.emit", &event_emit);
+}
+
+void ShellRouter::add_extension(const Extension& extension) {
+    extension_names_.push_back(extension.name);
+    for (const auto& [command, body] : extension.commands)
+        bodies_.insert_or_assign(std::string(extension_command_prefix) + extension.name + "." + command, body);
+}
+
+void ShellRouter::route(CommandRequest&& request) {
+    if (is_shell_command(request.name)) return run_shell_command(std::move(request));
+
+    // The handler may drop a request it does not know without answering it;
+    // keep a way to refuse the call in that case.
+    auto slot = std::make_shared<Responder>(std::move(request.respond));
+    request.respond = Responder([slot](CommandAnswer answer) { (*slot)(std::move(answer)); });
+    const std::string name = request.name;
+    const bool handled = program_commands_ && program_commands_(std::move(request));
+    if (!handled) slot->reject("Command " + name + " not found");
+}
+
+void ShellRouter::run_shell_command(CommandRequest&& request) {
+    if (!page_grant_allows(request.name))
+        return request.respond.reject("Command " + request.name + " is not allowed by the page-access grant");
+    auto it = bodies_.find(request.name);
+    if (it == bodies_.end() || !it->second)
+        return request.respond.reject("Command " + request.name + " is not supported by this shell");
+    if (!std::holds_alternative<Json>(request.args))
+        return request.respond.reject("Command " + request.name + " takes a JSON object, not a bytes payload");
+    it->second(std::get<Json>(request.args), *services_, request.respond);
+}
+
+}  // namespace tarnvik::shell

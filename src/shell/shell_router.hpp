@@ -1,0 +1,60 @@
+#pragma once
+// Routes each call of the page: the shell's own commands are checked against
+// the page-access grant and run here; every other name goes to the program's
+// command handler, and a name it does not know is refused.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "command_request.hpp"
+#include "event_registry.hpp"
+#include "result.hpp"
+
+namespace tarnvik::shell {
+
+// What the shell's commands act on. Main thread only.
+struct ShellServices {
+    EventRegistry events;
+    // Hands one event payload (JSON text) to one page handler.
+    std::function<void(EventRegistry::HandlerId, const std::string& payload_json)> deliver;
+    // Opens an address in the desktop's default browser.
+    std::function<Result<void>(const std::string& url)> open_link;
+
+    // To every listener of the event.
+    void emit(std::string_view event, const Json& payload);
+};
+
+using ShellCommandBody = void (*)(const Json& args, ShellServices& services, Responder& respond);
+
+// One of the shell's extensions: a name and the commands it brings.
+struct Extension {
+    std::string name;
+    std::vector<std::pair<std::string, ShellCommandBody>> commands;
+};
+
+using ProgramCommandHandler = std::function<bool(CommandRequest&&)>;
+
+class ShellRouter {
+public:
+    ShellRouter(ProgramCommandHandler program_commands, std::shared_ptr<ShellServices> services);
+
+    // Commands become "ext:<extension>.<command>".
+    void add_extension(const Extension& extension);
+    const std::vector<std::string>& extension_names() const { return extension_names_; }
+
+    // Answers the request exactly once, possibly later from another thread
+    // (the program's install commands).
+    void route(CommandRequest&& request);
+
+private:
+    void run_shell_command(CommandRequest&& request);
+
+    ProgramCommandHandler program_commands_;
+    std::shared_ptr<ShellServices> services_;
+    std::map<std::string, ShellCommandBody, std::less<>> bodies_;
+    std::vector<std::string> extension_names_;
+};
+
+}  // namespace tarnvik::shell

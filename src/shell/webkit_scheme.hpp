@@ -1,0 +1,24 @@
+#pragma once
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "asset_table.hpp"
+#include "command_request.hpp"
+
+namespace tarnvik::shell {
+
+// What the page scheme serves: the embedded files, and command calls from
+// the window "main" while it shows the embedded page.
+struct PageSchemeHost {
+    const AssetTable* assets = nullptr;
+    WebKitWebView* main_view = nullptr;
+    AppHandlePtr app;
+    std::function<void(CommandRequest&&)> route;
+};
+
+// Registers the page scheme on the context as secure and CORS-enabled. The
+// host must outlive the context.
+void register_page_scheme(WebKitWebContext* context, PageSchemeHost* host);
+
+}  // namespace tarnvik::shell

@@ -1,0 +1,115 @@
+#include "webkit_view.hpp"
+
+#include <cstdio>
+
+#include "page_origin.hpp"
+
+namespace tarnvik::shell {
+namespace {
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (uri && navigation_may_start(uri)) return FALSE;
+            std::fprintf(stderr, "tarnvik: refused a navigation to %s\n", uri ? uri : "(no address)");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            // The navigation decision does not say which frame navigates; the
+            // response decision does, and comes before anything is shown.
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+            const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+            if (uri && is_page_document(uri)) return FALSE;
+            std::fprintf(stderr, "tarnvik: refused to leave the embedded page for %s\n", uri ? uri : "(no address)");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        default: return FALSE;
+    }
+}
+
+bool offers_what_the_shell_refuses(WebKitContextMenuAction action) {
+    switch (action) {
+        case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return true;
+        default: return false;
+    }
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* l = items; l; l = l->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+        if (offers_what_the_shell_refuses(webkit_context_menu_item_get_stock_action(item)))
+            webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: show no menu
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_close(WebKitWebView* view, gpointer) {
+    if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+    std::fprintf(stderr, "tarnvik: the page's web process ended (%s)\n",
+                 reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
+}
+
+void on_event_delivered(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    if (error) {
+        std::fprintf(stderr, "tarnvik: an event did not reach the page: %s\n", error->message);
+        g_error_free(error);
+    }
+}
+
+}  // namespace
+
+WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions& options) {
+    WebKitSettings* settings = webkit_settings_new();
+    g_object_set(settings, "enable-developer-extras", options.developer_tools ? TRUE : FALSE, "enable-javascript", TRUE,
+                 "javascript-can-open-windows-automatically", FALSE, "enable-write-console-messages-to-stdout",
+                 options.console_to_stdout ? TRUE : FALSE, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                              "is-controlled-by-automation",
+                                              options.controlled_by_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    return view;
+}
+
+void deliver_page_event(WebKitWebView* view, unsigned long long handler, const char* payload_json) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !is_page_origin(uri)) return;
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+    // A double holds every handler id the page can make exactly.
+    g_variant_builder_add(&args, "{sv}", "handler", g_variant_new_double(static_cast<double>(handler)));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json));
+    static constexpr char body[] =
+        "const receiver = globalThis.__tarnvikEvents;"
+        "if (receiver && typeof receiver.deliver === 'function') receiver.deliver(handler, payload);";
+    webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_builder_end(&args), nullptr, nullptr,
+                                                   nullptr, &on_event_delivered, nullptr);
+}
+
+}  // namespace tarnvik::shell

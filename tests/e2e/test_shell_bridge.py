@@ -1,0 +1,153 @@
+"""The command bridge: calls from the embedded page reach the backend and the
+shell's granted commands; nothing from another origin does, and the window
+never leaves the embedded page."""
+
+import time
+import unittest
+
+import harness
+
+RUNNING = {"version": harness.answer("Hyprland 0.45.0 built from branch main\n"), "*": harness.answer("ok\n")}
+
+# Every way a page of another origin could send a request to the command path.
+ATTEMPTS = r"""
+<!doctype html><html><body><script>
+const tag = new URLSearchParams(location.search).get('tag') || 'from-frame';
+const ipc = cmd => 'tarnvik://localhost/__ipc/' + encodeURIComponent(cmd);
+const body = n => JSON.stringify({args: [tag + '-' + n]});
+const report = (n, how, result) => parent.postMessage({tag, n, how, result}, '*');
+const tries = [
+  n => fetch(ipc('hyprctl'), {method: 'POST', headers: {'Content-Type': 'application/json'}, body: body(n)})
+         .then(r => r.text()).then(t => 'read ' + t),
+  n => fetch(ipc('hyprctl'), {method: 'POST', mode: 'no-cors', body: body(n)}).then(r => 'opaque ' + r.type),
+  n => fetch(ipc('hyprctl'), {method: 'POST', mode: 'no-cors', body: body(n),
+                              referrer: 'tarnvik://localhost/index.html'}).then(r => 'opaque ' + r.type),
+  n => new Promise((ok, bad) => { const x = new XMLHttpRequest(); x.open('POST', ipc('hyprctl'));
+         x.setRequestHeader('Content-Type', 'application/json'); x.onload = () => ok('read ' + x.responseText);
+         x.onerror = () => bad('xhr error'); x.send(body(n)); }),
+  n => Promise.resolve(navigator.sendBeacon(ipc('hyprctl'), body(n)) ? 'beacon queued' : 'beacon refused'),
+  n => { const f = document.createElement('form'); f.method = 'POST'; f.enctype = 'text/plain';
+         f.action = ipc('hyprctl'); f.target = 'sink' + n; const i = document.createElement('iframe');
+         i.name = 'sink' + n; document.body.append(i, f); f.submit(); return Promise.resolve('form sent'); },
+  n => fetch(ipc('write_config'), {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                  body: JSON.stringify({content: 'written by ' + tag})}).then(r => r.text()),
+  n => fetch(ipc('write_config'), {method: 'POST', mode: 'no-cors',
+                                  body: JSON.stringify({content: 'written by ' + tag})}).then(r => 'opaque'),
+];
+Promise.allSettled(tries.map((t, n) => Promise.resolve().then(() => t(n))
+  .then(r => report(n, 'ok', r), e => report(n, 'failed', String(e)))))
+  .then(() => setTimeout(() => parent.postMessage({tag, done: true}, '*'), 1500));
+</script></body></html>
+"""
+
+
+class BridgeTest(harness.AppTestCase):
+    def config_file(self, app):
+        return app.home / ".config" / "hypr" / "hyprland.conf"
+
+    def test_page_reaches_the_backend_through_its_own_bridge(self):
+        app = self.start_app(hyprctl=RUNNING)
+        # The page's start-up sequence asks whether Hyprland runs: the page's
+        # bundled bridge carried that call, no script of this test did.
+        harness.wait_until(lambda: ["version"] in app.calls("hyprctl"), what="the page's start-up calls")
+
+    def test_round_trip_of_program_commands(self):
+        app = self.start_app(hyprctl=RUNNING)
+        self.config_file(app).parent.mkdir(parents=True)
+        self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
+        self.assertEqual(app.invoke("hyprctl", {"args": ["monitors", "-j"]}), {"ok": True, "value": "ok\n"})
+        self.assertIn(["monitors", "-j"], app.calls("hyprctl"))
+        app.fakes.set_answers("hyprctl", {"*": harness.answer(stderr="no such keyword\n", status=3)})
+        self.assertEqual(app.invoke("apply_setting", {"keyword": "general:gaps_in", "value": "12"}),
+                         {"ok": False, "value": "no such keyword\n"})
+        self.assertIn(["keyword", "general:gaps_in", "12"], app.calls("hyprctl"))
+        self.assertEqual(app.invoke("write_config", {"content": "gaps_in = 3\n"}), {"ok": True, "value": None})
+        self.assertEqual(self.config_file(app).read_text(), "gaps_in = 3\n")
+
+    def test_refusals(self):
+        app = self.start_app()
+        cases = [
+            ("Read_Config", {}, "Command Read_Config not found"),
+            ("read-config", {}, "Command read-config not found"),
+            ("ext:fs.read_file", {"path": "/etc/passwd"},
+             "Command ext:fs.read_file is not allowed by the page-access grant"),
+            ("ext:opener.open_path", {"path": "/"}, "Command ext:opener.open_path is not allowed by the page-access grant"),
+            ("shell:window.close", {}, "Command shell:window.close is not supported by this shell"),
+            ("write_config", {}, "invalid args `content` for command `write_config`: "
+                                 "command write_config missing required key content"),
+        ]
+        for cmd, args, text in cases:
+            with self.subTest(cmd=cmd):
+                self.assertEqual(app.invoke(cmd, args), {"ok": False, "value": text})
+        self.assertFalse(self.config_file(app).exists())
+
+    def test_links_open_in_the_default_browser_only_for_web_addresses(self):
+        app = self.start_app()
+        url = "https://wiki.hypr.land/Getting-Started/Installation/"
+        self.assertEqual(app.invoke("ext:opener.open_url", {"url": url}), {"ok": True, "value": None})
+        harness.wait_until(lambda: app.calls("browser") == [[url]], what="the browser to be started")
+        refused = app.invoke("ext:opener.open_url", {"url": "file:///etc/passwd"})
+        self.assertFalse(refused["ok"])
+        time.sleep(1)
+        self.assertEqual(app.calls("browser"), [[url]])
+
+    def test_frames_of_other_origins_reach_no_command(self):
+        app = self.start_app(hyprctl=RUNNING)
+        self.config_file(app).parent.mkdir(parents=True)
+        server = self.serve({"/attempts.html": (ATTEMPTS, "text/html")})
+        app.execute("""
+            window.__frameMessages = [];
+            addEventListener('message', e => __frameMessages.push(Object.assign({origin: e.origin}, e.data)));
+            const cross = document.createElement('iframe');
+            cross.src = arguments[0];
+            const opaque = document.createElement('iframe');
+            opaque.sandbox = 'allow-scripts allow-forms';
+            opaque.srcdoc = arguments[1].replace("|| 'from-frame'", "|| 'from-sandbox'");
+            document.body.append(cross, opaque);
+        """, server.url("/attempts.html?tag=from-frame"), ATTEMPTS)
+        messages = harness.wait_until(
+            lambda: (lambda m: m if sum(1 for x in m if x.get("done")) == 2 else None)(
+                app.execute("return window.__frameMessages")), timeout=60, what="both frames to finish")
+        origins = {m["tag"]: m["origin"] for m in messages}
+        self.assertEqual(origins, {"from-frame": server.origin, "from-sandbox": "null"})
+        reports = [m for m in messages if not m.get("done")]
+        self.assertEqual(len(reports), 16, messages)
+        # Whatever the engine let through, no answer was readable...
+        for m in reports:
+            self.assertNotIn("Hyprland", m["result"], m)
+            self.assertFalse(m["result"].startswith("read "), m)
+        # ...and nothing reached the backend.
+        leaked = [c for c in app.calls("hyprctl") if c and c[0].startswith(("from-frame", "from-sandbox"))]
+        self.assertEqual(leaked, [])
+        self.assertFalse(self.config_file(app).exists())
+        # The same call from the page itself does arrive.
+        self.assertTrue(app.invoke("hyprctl", {"args": ["from-page"]})["ok"])
+        self.assertIn(["from-page"], app.calls("hyprctl"))
+
+    def test_navigation_away_from_the_page_is_refused(self):
+        app = self.start_app(hyprctl=RUNNING)
+        server = self.serve({"/away.html": ("<title>away</title><p>away</p>", "text/html")})
+        away = server.url("/away.html")
+        # Each target with what the shell reports when it refuses it; the
+        # engine itself keeps a page of this origin from opening local files.
+        cases = [
+            (away, f"refused to leave the embedded page for {away}"),
+            ("about:blank", "refused a navigation to about:blank"),
+            ("tarnvik://otherhost/index.html", "refused to leave the embedded page for tarnvik://otherhost/index.html"),
+            ("data:text/html,<title>data</title>", None),
+            ("file:///etc/hostname", None),
+        ]
+        for target, refusal in cases:
+            with self.subTest(target=target):
+                app.execute("setTimeout(() => { location.href = arguments[0]; }, 0);", target)
+                if refusal:
+                    harness.wait_until(lambda: refusal in app.log_text(), what=f"the refusal of {target}")
+                else:
+                    time.sleep(2)
+                self.assertEqual(app.url(), "tarnvik://localhost/index.html")
+                self.assertEqual(app.title(), "desktop")
+                self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
+        self.assertIn("/away.html", server.requests)
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,125 @@
+// Marshalling to the main loop: queued work, answers and events posted from
+// worker threads run on the thread of the main loop, in the order posted.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "deferred_responder.hpp"
+#include "glib_main_queue.hpp"
+#include "shell_app_handle.hpp"
+
+namespace tarnvik::shell {
+namespace {
+
+// Runs the default main context until done() or a generous limit.
+void iterate_until(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < limit) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST(MainQueue, RunsPostedWorkOnTheMainLoopInOrder) {
+    constexpr int threads = 4, per_thread = 2000;
+    const auto main_thread = std::this_thread::get_id();
+    std::vector<std::vector<int>> seen(threads);
+    std::atomic<int> off_main{0};
+    int total = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i)
+                MainQueue::instance().post([&, t, i] {
+                    if (std::this_thread::get_id() != main_thread) ++off_main;
+                    seen[t].push_back(i);
+                    ++total;
+                });
+        });
+    for (auto& w : workers) w.join();
+    iterate_until([&] { return total == threads * per_thread; });
+    EXPECT_EQ(total, threads * per_thread);
+    EXPECT_EQ(off_main.load(), 0);
+    for (int t = 0; t < threads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(per_thread));
+        for (int i = 0; i < per_thread; ++i) ASSERT_EQ(seen[t][i], i) << "thread " << t;
+    }
+}
+
+TEST(MainLoopResponder, AnswerFromAWorkerIsFinishedOnTheMainLoop) {
+    const auto main_thread = std::this_thread::get_id();
+    std::vector<CommandAnswer> answers;
+    bool on_main = false;
+    Responder respond = main_loop_responder([&](CommandAnswer a) {
+        on_main = std::this_thread::get_id() == main_thread;
+        answers.push_back(std::move(a));
+    });
+    std::thread worker([r = std::move(respond)]() mutable {
+        r.resolve(Json(nullptr));
+        r.reject("a second answer is ignored");
+    });
+    worker.join();
+    EXPECT_TRUE(answers.empty()) << "finished before the main loop ran";
+    iterate_until([&] { return !answers.empty(); });
+    g_main_context_iteration(nullptr, FALSE);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].ok);
+    EXPECT_TRUE(on_main);
+}
+
+TEST(MainLoopResponder, DroppedCallIsRefusedInsteadOfLeftHanging) {
+    std::vector<CommandAnswer> answers;
+    std::thread worker([r = main_loop_responder([&](CommandAnswer a) { answers.push_back(std::move(a)); })]() mutable {
+        Responder dropped = std::move(r);  // goes away unanswered on this thread
+    });
+    worker.join();
+    iterate_until([&] { return !answers.empty(); });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].ok);
+    EXPECT_EQ(answers[0].value, Json(dropped_call_text));
+}
+
+TEST(ShellAppHandle, EventsEmittedOnAWorkerReachListenersOnTheMainLoop) {
+    const auto main_thread = std::this_thread::get_id();
+    auto services = std::make_shared<ShellServices>();
+    std::vector<std::string> delivered;
+    bool all_on_main = true;
+    services->deliver = [&](EventRegistry::HandlerId h, const std::string& payload) {
+        all_on_main = all_on_main && std::this_thread::get_id() == main_thread;
+        delivered.push_back(std::to_string(h) + " " + payload);
+    };
+    services->events.add("install-progress", 7);
+    services->events.add("install-log", 8);
+    AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
+
+    std::thread worker([app] {
+        app->emit("install-progress", "Installing dependencies...");
+        app->emit("install-log", "Reading package lists... \"quoted\"");
+        app->emit("nobody-listens", "x");
+    });
+    worker.join();
+    EXPECT_TRUE(delivered.empty());
+    iterate_until([&] { return delivered.size() == 2; });
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"7 \"Installing dependencies...\"",
+                                                   "8 \"Reading package lists... \\\"quoted\\\"\""}));
+    EXPECT_TRUE(all_on_main);
+}
+
+TEST(ShellAppHandle, EmitAfterTheShellIsGoneIsIgnored) {
+    auto services = std::make_shared<ShellServices>();
+    int delivered = 0;
+    services->deliver = [&](EventRegistry::HandlerId, const std::string&) { ++delivered; };
+    services->events.add("install-log", 1);
+    AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
+    app->emit("install-log", "late");
+    services.reset();
+    bool marker = false;
+    MainQueue::instance().post([&] { marker = true; });
+    iterate_until([&] { return marker; });
+    EXPECT_EQ(delivered, 0);
+}
+
+}  // namespace
+}  // namespace tarnvik::shell

@@ -1,0 +1,99 @@
+// The page's own bridge to the shell. A command call is a POST of its JSON
+// arguments to the shell's command path; the answer is {"ok", "value"}.
+// Events arrive through a receiver this module installs when the page first
+// listens. Nothing here touches browser globals until it is called.
+
+const COMMAND_BASE = 'tarnvik://localhost/__ipc/';
+const RECEIVER = '__tarnvikEvents';
+
+type Handler = (payload: unknown) => void;
+
+interface Receiver {
+    deliver(handler: number, payloadJson: string): void;
+}
+
+const handlers = new Map<number, Handler>();
+let nextHandler = 1;
+
+function refusalText(value: unknown): string {
+    if (typeof value === 'string') return value;
+    try {
+        return JSON.stringify(value) ?? String(value);
+    } catch {
+        return String(value);
+    }
+}
+
+/** Calls a command; resolves with its JSON value, rejects with the refusal text. */
+export async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    let response: Response;
+    try {
+        response = await fetch(COMMAND_BASE + encodeURIComponent(cmd), {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify(args),
+        });
+    } catch (e) {
+        throw `Command ${cmd} could not be sent: ${e instanceof Error ? e.message : String(e)}`;
+    }
+    const text = await response.text();
+    let answer: { ok?: unknown; value?: unknown };
+    try {
+        answer = JSON.parse(text);
+    } catch {
+        throw `Command ${cmd} got an answer that is not JSON (status ${response.status})`;
+    }
+    if (answer && answer.ok === true) return answer.value ?? null;
+    throw refusalText(answer?.value);
+}
+
+function installReceiver(): void {
+    const g = globalThis as unknown as Record<string, Receiver | undefined>;
+    if (g[RECEIVER]) return;
+    const receiver: Receiver = {
+        deliver(handler, payloadJson) {
+            const h = handlers.get(handler);
+            if (!h) return;
+            let payload: unknown;
+            try {
+                payload = JSON.parse(payloadJson);
+            } catch {
+                return;
+            }
+            try {
+                h(payload);
+            } catch (e) {
+                console.error(`A handler of an event failed: ${e instanceof Error ? e.message : String(e)}`);
+            }
+        },
+    };
+    Object.defineProperty(globalThis, RECEIVER, { value: receiver, writable: false, configurable: false });
+}
+
+/** Subscribes to a named event; resolves with the function that ends the subscription. */
+export async function listen(event: string, handler: Handler): Promise<() => Promise<void>> {
+    installReceiver();
+    // Registered before the request, so an event sent right after the shell
+    // has taken the subscription finds its handler.
+    const handlerId = nextHandler++;
+    handlers.set(handlerId, handler);
+    let id: unknown;
+    try {
+        id = await invoke('shell:event.listen', { event, handler: handlerId });
+    } catch (e) {
+        handlers.delete(handlerId);
+        throw e;
+    }
+    let done = false;
+    return async () => {
+        if (done) return;
+        done = true;
+        handlers.delete(handlerId);
+        await invoke('shell:event.unlisten', { event, id });
+    };
+}
+
+/** Opens an http or https address in the desktop's default browser. */
+export async function openUrl(url: string): Promise<void> {
+    await invoke('ext:opener.open_url', { url });
+}

@@ -1,0 +1,200 @@
+import { errorText, type Backend, type SystemInfo } from '../commands';
+import { GUIDE_URL } from '../config';
+import type { Connection } from '../shell/connection.svelte';
+import type { ShowToast } from '../shell/toast.svelte';
+import { dialogEndButtons, dialogView, distroIcon, type InstallRun } from './views';
+
+/** The install dialog keeps only this many output lines. */
+export const MAX_INSTALL_LOGS = 50;
+
+interface InstallFlow {
+    run: InstallRun;
+    startText: string;
+    call: () => Promise<unknown>;
+    onSuccess: () => void | Promise<void>;
+    failureLead: string;
+}
+
+/** What the machine is, whether Hyprland runs, and the install dialog's state. */
+export class SetupState {
+    systemInfo = $state<SystemInfo | null>(null);
+    systemLoading = $state(true);
+    inRepos = $state(false);
+    installing = $state(false);
+    installStatus = $state('');
+    installLogs = $state<string[]>([]);
+    installModalOpen = $state(false);
+    /** The kind of the last run started; picks the dialog's view once it has ended. */
+    lastRun = $state<InstallRun | null>(null);
+
+    readonly guideUrl: string;
+    readonly distroIcon = distroIcon;
+
+    #backend: Backend;
+    #showToast: ShowToast;
+    #connection: Connection;
+
+    constructor(backend: Backend, showToast: ShowToast, connection: Connection, guideUrl: string = GUIDE_URL) {
+        this.#backend = backend;
+        this.#showToast = showToast;
+        this.#connection = connection;
+        this.guideUrl = guideUrl;
+    }
+
+    loadSystemInfo = async () => {
+        this.systemLoading = true;
+        try {
+            this.systemInfo = await this.#backend.invoke('get_system_info');
+            switch (this.systemInfo.package_manager) {
+                case 'apt':
+                    this.inRepos = await this.#backend.invoke('check_hyprland_in_repos');
+                    break;
+                case 'pacman':
+                case 'dnf':
+                case 'zypper':
+                    this.inRepos = true;
+                    break;
+            }
+        } catch (err) {
+            console.error('Failed to load system info:', err);
+        } finally {
+            this.systemLoading = false;
+        }
+    };
+
+    checkHyprland = async () => {
+        try {
+            const running = await this.#backend.invoke('check_hyprland_running');
+            this.#connection.hyprlandRunning = running === true;
+            if (running === true) this.#showToast('Connected to Hyprland', 'success');
+            else this.#showToast('Hyprland not running', 'error');
+        } catch {
+            this.#connection.hyprlandRunning = false;
+            this.#showToast('Failed to check Hyprland status', 'error');
+        }
+    };
+
+    /** Sends both subscriptions without waiting; a refusal is not reported. */
+    subscribe = () => {
+        const ignore = () => {};
+        this.#backend.listen('install-progress', this.onInstallProgress).catch(ignore);
+        this.#backend.listen('install-log', this.onInstallLog).catch(ignore);
+    };
+
+    onInstallProgress = (payload: unknown) => {
+        this.installStatus = String(payload);
+    };
+
+    onInstallLog = (payload: unknown) => {
+        const logs = [...this.installLogs, String(payload)];
+        this.installLogs = logs.length > MAX_INSTALL_LOGS ? logs.slice(logs.length - MAX_INSTALL_LOGS) : logs;
+    };
+
+    // --- the three install flows
+
+    installFromPackages = async () => {
+        const info = this.systemInfo;
+        if (!info) return;
+        await this.#install({
+            run: 'package',
+            startText: 'Starting installation...',
+            call: () => this.#backend.invoke('install_hyprland_package', { packageManager: info.package_manager }),
+            onSuccess: () => this.#redetect('Hyprland installed successfully!'),
+            failureLead: 'Installation failed: ',
+        });
+    };
+
+    installDependencies = () =>
+        this.#install({
+            run: 'deps',
+            startText: 'Installing build dependencies...',
+            call: () => this.#backend.invoke('install_hyprland_deps'),
+            onSuccess: () => {
+                this.installStatus = 'Dependencies installed! Ready to build.';
+            },
+            failureLead: 'Failed to install dependencies: ',
+        });
+
+    buildFromSource = () =>
+        this.#install({
+            run: 'build',
+            startText: 'Building Hyprland from source (this takes 10-15 minutes)...',
+            call: () => this.#backend.invoke('build_hyprland_from_source'),
+            onSuccess: () => this.#redetect('Hyprland built and installed successfully!'),
+            failureLead: 'Build failed: ',
+        });
+
+    // `installing` is the page's one guard against a second run; the buttons
+    // that start one are disabled or hidden while it is set.
+    #install = async (flow: InstallFlow) => {
+        if (this.installing) return;
+        this.installing = true;
+        this.lastRun = flow.run;
+        this.installLogs = [];
+        this.installStatus = flow.startText;
+        this.installModalOpen = true;
+        try {
+            let answered = false;
+            try {
+                await flow.call();
+                answered = true;
+            } catch (err) {
+                this.#showToast(flow.failureLead + errorText(err), 'error');
+            }
+            if (answered) await flow.onSuccess();
+        } finally {
+            this.installing = false;
+        }
+    };
+
+    /** Detection and the connection check run to their end while `installing` holds. */
+    #redetect = async (message: string) => {
+        await this.loadSystemInfo();
+        await this.checkHyprland();
+        this.#showToast(message, 'success');
+    };
+
+    // --- the install dialog
+
+    /** Options or progress; read where it is drawn, so it follows every change. */
+    get installView() {
+        return dialogView(this);
+    }
+
+    /** The end buttons by the status text, or null while they do not show. */
+    get installEndButtons() {
+        return dialogEndButtons(this);
+    }
+
+    /** "Build Hyprland" and "Start Installation Wizard": opens the dialog, starts nothing. */
+    openInstall = () => {
+        this.installModalOpen = true;
+    };
+
+    /** "×" and "Cancel": closes and keeps the last run's status and lines. */
+    closeInstall = () => {
+        if (!this.installing) this.installModalOpen = false;
+    };
+
+    /** The overlay closes the install dialog only while nothing is installing. */
+    closeInstallByOverlay = () => this.closeInstall();
+
+    /** The end buttons' "Close": the next opening shows the options again. */
+    dismissInstall = () => {
+        if (this.installing) return;
+        this.installLogs = [];
+        this.installModalOpen = false;
+    };
+
+    /** "Done!": closes and detects the system again without waiting. */
+    finishInstall = () => {
+        if (this.installing) return;
+        this.installModalOpen = false;
+        void this.loadSystemInfo();
+    };
+
+    /** "View Guide": the desktop's browser opens the guide; the page stays. */
+    openGuide = () => {
+        this.#backend.openUrl(this.guideUrl).catch((err) => console.error('Failed to open the guide:', err));
+    };
+}

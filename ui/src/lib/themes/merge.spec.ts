@@ -1,0 +1,121 @@
+import { describe, expect, it } from 'vitest';
+import { defaultSettings, FIELD_ORDER, type Settings } from '../settings/model';
+import { FIELD_KINDS, isOfKind, mergeThemeSettings, type FieldKind } from './merge';
+
+const asRecord = (s: Settings) => s as unknown as Record<string, Record<string, unknown>>;
+
+describe('field kinds', () => {
+    it('gives every field of the model a kind, and no other field', () => {
+        for (const section of Object.keys(FIELD_ORDER) as (keyof Settings)[]) {
+            expect(Object.keys(FIELD_KINDS[section]).sort()).toEqual([...FIELD_ORDER[section]].sort());
+        }
+    });
+
+    it.each<[FieldKind, unknown[], unknown[]]>([
+        ['number', [0, 12, -0.3, 1.5, 1e3], ['5', true, null, [], {}, undefined, NaN, Infinity]],
+        ['boolean', [true, false], [1, 0, 'true', null, undefined]],
+        [
+            'colour',
+            ['#7aa2f7', '#AABBCC', '#000000'],
+            ['#abc', 'aabbcc', '#aabbccdd', '#gggggg', ' #aabbcc', '#aabbcc\n', 'red', 0x7aa2f7, null],
+        ],
+        [
+            'line',
+            ['us', 'de,fr', 'dwindle', '', 'a b'],
+            ['us\nbind = SUPER, Q, exec, rm -rf ~', 'master\r', 5, null, ['us']],
+        ],
+    ])('%s', (kind, good, bad) => {
+        for (const value of good) expect(isOfKind(value, kind), `${JSON.stringify(value)}`).toBe(true);
+        for (const value of bad) expect(isOfKind(value, kind), `${String(value)}`).toBe(false);
+    });
+
+    // The kind of each of the twenty fields: a value of its kind is taken,
+    // one of another kind leaves the field out of the replaced section.
+    it.each([
+        ['general', 'gaps_in', 8, '8'],
+        ['general', 'gaps_out', 0, true],
+        ['general', 'border_size', 3, null],
+        ['general', 'active_border_color', '#ff0000', 'rgba(255, 0, 0, 1.0)'],
+        ['general', 'inactive_border_color', '#00ff00', '#0f0'],
+        ['general', 'layout', 'master', 'master\nexec-once = evil'],
+        ['decoration', 'rounding', 0, '0'],
+        ['decoration', 'active_opacity', 0.85, '0.85'],
+        ['decoration', 'inactive_opacity', 0.5, false],
+        ['decoration', 'blur_enabled', false, 0],
+        ['decoration', 'blur_size', 4, [4]],
+        ['decoration', 'blur_passes', 1, {}],
+        ['decoration', 'shadow_enabled', true, 'true'],
+        ['decoration', 'shadow_range', 20, '20px'],
+        ['decoration', 'shadow_color', '#112233', '#11223'],
+        ['animations', 'enabled', false, 'no'],
+        ['animations', 'speed', 1.5, '1.5'],
+        ['input', 'kb_layout', 'de', 'de\r\n'],
+        ['input', 'follow_mouse', 2, '2'],
+        ['input', 'sensitivity', -0.3, null],
+    ] as const)('%s.%s takes %j and leaves out %j', (section, field, good, bad) => {
+        const taken = asRecord(mergeThemeSettings(defaultSettings(), { [section]: { [field]: good } }));
+        expect(taken[section]).toEqual({ [field]: good });
+        const left = asRecord(mergeThemeSettings(defaultSettings(), { [section]: { [field]: bad, other: 1 } }));
+        expect(left[section]).toEqual({ other: 1 });
+    });
+});
+
+describe('mergeThemeSettings', () => {
+    it('replaces only the named sections, whole, without merging fields', () => {
+        const current = defaultSettings();
+        current.input.kb_layout = 'se';
+        const merged = mergeThemeSettings(current, { general: { gaps_in: 2, layout: 'master' } });
+        expect(merged.general).toEqual({ gaps_in: 2, layout: 'master' });
+        const { general: _g, ...rest } = merged;
+        const { general: _c, ...before } = current;
+        expect(rest).toEqual(before);
+        expect(merged.input.kb_layout).toBe('se');
+        expect(Object.keys(merged)).toEqual(['general', 'decoration', 'animations', 'input']);
+    });
+
+    it('keeps a section whose theme value is no object', () => {
+        const merged = mergeThemeSettings(defaultSettings(), {
+            general: 'compact',
+            decoration: null,
+            animations: [true],
+            input: { kb_layout: 'fr' },
+        });
+        const defaults = defaultSettings();
+        expect(merged.general).toEqual(defaults.general);
+        expect(merged.decoration).toEqual(defaults.decoration);
+        expect(merged.animations).toEqual(defaults.animations);
+        expect(merged.input).toEqual({ kb_layout: 'fr' });
+    });
+
+    it('takes other sections and fields as they come, after the model sections', () => {
+        const extra = { nested: { deep: [1, 2] }, text: 'line\nbreak' };
+        const theme = { misc: extra, general: { gaps_in: 1, note: 'x\ny' } };
+        const merged = asRecord(mergeThemeSettings(defaultSettings(), theme));
+        expect(merged.misc).toEqual(extra);
+        expect(merged.general).toEqual({ gaps_in: 1, note: 'x\ny' });
+        expect(Object.keys(merged)).toEqual(['general', 'decoration', 'animations', 'input', 'misc']);
+    });
+
+    it.each([null, 'x', 5, [{ general: { gaps_in: 1 } }]])('changes nothing for theme settings of %j', (settings) => {
+        expect(mergeThemeSettings(defaultSettings(), settings)).toEqual(defaultSettings());
+    });
+
+    it('leaves the current model untouched', () => {
+        const current = defaultSettings();
+        const merged = mergeThemeSettings(current, { general: { gaps_in: 30 }, misc: {} });
+        merged.decoration.rounding = 99;
+        expect(current).toEqual(defaultSettings());
+    });
+
+    it('never lets a "__proto__" key reach a prototype', () => {
+        const theme = JSON.parse(
+            '{"__proto__": {"polluted": 1}, "general": {"__proto__": {"gaps_in": 3}, "gaps_out": 4}}',
+        );
+        const merged = asRecord(mergeThemeSettings(defaultSettings(), theme));
+        expect(Object.getPrototypeOf(merged)).toBe(Object.prototype);
+        expect(Object.getPrototypeOf(merged.general)).toBe(Object.prototype);
+        expect(merged.general.gaps_in).toBeUndefined();
+        expect(merged.general.gaps_out).toBe(4);
+        expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+    });
+});
