@@ -6,9 +6,10 @@
 namespace tarnvik::shell {
 namespace {
 
-// The default command sets of the nine core modules, and the opener's link
-// opening; nothing else of the extensions is granted.
-constexpr std::array<std::string_view, 89> grant = {
+// The default command sets of the nine core modules, the secret store's three
+// commands and the opener's link opening; nothing else of the extensions is
+// granted.
+constexpr std::array<std::string_view, 92> grant = {
     // app: 7
     "shell:app.version",
     "shell:app.name",
@@ -106,6 +107,10 @@ constexpr std::array<std::string_view, 89> grant = {
     "shell:window.set_decorations",
     "shell:window.set_always_on_top",
     "shell:window.start_dragging",
+    // the secret store, which keeps the page's theme-server login token
+    "shell:secret.keep",
+    "shell:secret.read",
+    "shell:secret.remove",
     // the opener extension's link opening
     "ext:opener.open_url",
 };

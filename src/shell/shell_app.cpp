@@ -8,6 +8,7 @@
 #include "gio_link_opener.hpp"
 #include "gtk_window.hpp"
 #include "page_origin.hpp"
+#include "secret_store.hpp"
 #include "shell_app_handle.hpp"
 #include "webkit_downloads.hpp"
 #include "webkit_scheme.hpp"
@@ -99,6 +100,10 @@ Result<void> ShellBuilder::run(AppContext context) {
         deliver_page_event(view, handler, payload.c_str());
     };
     shell->services->open_link = &open_with_default_browser;
+    auto secrets = std::make_shared<SecretStore>();
+    shell->services->keep_secret = [secrets](const std::string& token) { return secrets->keep(token); };
+    shell->services->read_secret = [secrets] { return secrets->read(); };
+    shell->services->remove_secret = [secrets] { return secrets->remove(); };
     shell->router = std::make_unique<ShellRouter>(handler_, shell->services);
     for (const Extension& e : extensions_) shell->router->add_extension(e);
     shell->scheme.route = [router = shell->router.get()](CommandRequest&& r) { router->route(std::move(r)); };

@@ -45,6 +45,30 @@ void event_emit(const Json& args, ShellServices& s, Responder& respond) {
     respond.resolve(Json(nullptr));
 }
 
+// The token never appears in an answer text or a log line.
+void secret_keep(const Json& args, ShellServices& s, Responder& respond) {
+    auto token = text_arg(args, "shell:secret.keep", "token");
+    if (!token) return respond.reject(token.error());
+    if (!s.keep_secret) return respond.reject("The secret store is not available");
+    auto kept = s.keep_secret(token.value());
+    if (!kept) return respond.reject(kept.error());
+    respond.resolve(Json(nullptr));
+}
+
+void secret_read(const Json&, ShellServices& s, Responder& respond) {
+    if (!s.read_secret) return respond.reject("The secret store is not available");
+    auto token = s.read_secret();
+    if (!token) return respond.reject(token.error());
+    respond.resolve(token.value() ? Json(*token.value()) : Json(nullptr));
+}
+
+void secret_remove(const Json&, ShellServices& s, Responder& respond) {
+    if (!s.remove_secret) return respond.reject("The secret store is not available");
+    auto removed = s.remove_secret();
+    if (!removed) return respond.reject(removed.error());
+    respond.resolve(Json(nullptr));
+}
+
 }  // namespace
 
 void ShellServices::emit(std::string_view event, const Json& payload) {
@@ -58,6 +82,9 @@ ShellRouter::ShellRouter(ProgramCommandHandler program_commands, std::shared_ptr
     bodies_.emplace("shell:event.listen", &event_listen);
     bodies_.emplace("shell:event.unlisten", &event_unlisten);
     bodies_.emplace("shell:event.emit", &event_emit);
+    bodies_.emplace("shell:secret.keep", &secret_keep);
+    bodies_.emplace("shell:secret.read", &secret_read);
+    bodies_.emplace("shell:secret.remove", &secret_remove);
 }
 
 void ShellRouter::add_extension(const Extension& extension) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ struct ShellServices {
     std::function<void(EventRegistry::HandlerId, const std::string& payload_json)> deliver;
     // Opens an address in the desktop's default browser.
     std::function<Result<void>(const std::string& url)> open_link;
+    // The theme-server token in the desktop's secret store: keep (replacing
+    // an earlier one), read (none when nothing is kept), remove.
+    std::function<Result<void>(const std::string& token)> keep_secret;
+    std::function<Result<std::optional<std::string>>()> read_secret;
+    std::function<Result<void>()> remove_secret;
 
     // To every listener of the event.
     void emit(std::string_view event, const Json& payload);

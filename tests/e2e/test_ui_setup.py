@@ -224,7 +224,7 @@ class RefusedInstallTest(harness.AppTestCase):
     def test_a_refusal_before_any_output_returns_to_the_options(self):
         fakes = machine("apt")
         fakes["pkexec"] = {"*": {"stdout": "", "stderr": "Error executing command as another user: Not authorized\n",
-                                 "status": 127, "sleep": 2}}
+                                 "status": 127, "sleep": 3}}
         app = self.start_app(fakes=fakes)
         panel(app)
         click_action(app, "build")
@@ -257,7 +257,7 @@ import json, sys, time
 with open({log!r}, "a", encoding="utf-8") as log:
     log.write(json.dumps({{"args": sys.argv[1:], "time": time.monotonic_ns()}}) + "\n")
 if sys.argv[1:2] == ["pacman"]:
-    time.sleep(1.5)
+    time.sleep(3)
     with open({table!r}, "w", encoding="utf-8") as f:
         version = {{"stdout": "Hyprland 0.45.2 built from branch main\n", "stderr": "", "status": 0}}
         json.dump({{"--version": version}}, f)

@@ -9,7 +9,7 @@
 namespace tarnvik::shell {
 namespace {
 
-TEST(PageGrant, HoldsTheNineCoreModulesByTheirCountsAndTheLinkOpening) {
+TEST(PageGrant, HoldsTheNineCoreModulesTheSecretStoreAndTheLinkOpening) {
     std::map<std::string, int> per_module;
     int extension_commands = 0;
     for (std::string_view name : page_grant()) {
@@ -23,7 +23,8 @@ TEST(PageGrant, HoldsTheNineCoreModulesByTheirCountsAndTheLinkOpening) {
     }
     const std::map<std::string, int> expected = {{"app", 7},   {"event", 4},   {"image", 5},
                                                  {"menu", 22}, {"path", 8},    {"resources", 1},
-                                                 {"tray", 11}, {"webview", 4}, {"window", 26}};
+                                                 {"tray", 11}, {"webview", 4}, {"window", 26},
+                                                 {"secret", 3}};
     EXPECT_EQ(per_module, expected);
     EXPECT_EQ(extension_commands, 1);
     EXPECT_TRUE(page_grant_allows("ext:opener.open_url"));

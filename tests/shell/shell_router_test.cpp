@@ -203,5 +203,42 @@ TEST_F(ShellRouterTest, ExtensionsKeepTheirRegistrationOrder) {
     EXPECT_EQ(router_.extension_names(), (std::vector<std::string>{"opener", "fs", "dialog", "http"}));
 }
 
+TEST_F(ShellRouterTest, SecretCommandsReachTheStoreAndCarryItsFailures) {
+    std::optional<std::string> kept;
+    std::optional<std::string> failure;
+    services_->keep_secret = [&](const std::string& token) -> Result<void> {
+        if (failure) return make_error(*failure);
+        kept = token;
+        return success();
+    };
+    services_->read_secret = [&]() -> Result<std::optional<std::string>> {
+        if (failure) return make_error(*failure);
+        return kept;
+    };
+    services_->remove_secret = [&]() -> Result<void> {
+        if (failure) return make_error(*failure);
+        kept.reset();
+        return success();
+    };
+
+    EXPECT_EQ(answered("shell:secret.read").value, Json(nullptr));
+    EXPECT_TRUE(answered("shell:secret.keep", Json{{"token", "tok-1"}}).ok);
+    EXPECT_EQ(kept, "tok-1");
+    EXPECT_EQ(answered("shell:secret.read").value, Json("tok-1"));
+    EXPECT_TRUE(answered("shell:secret.remove").ok);
+    EXPECT_EQ(answered("shell:secret.read").value, Json(nullptr));
+
+    // A keep without a token text stores nothing.
+    auto bad = answered("shell:secret.keep", Json{{"token", 5}});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(kept.has_value());
+
+    failure = "Failed to reach the secret store: no service";
+    for (const char* name : {"shell:secret.read", "shell:secret.remove"})
+        EXPECT_EQ(refusal(answered(name)), *failure) << name;
+    EXPECT_EQ(refusal(answered("shell:secret.keep", Json{{"token", "t"}})), *failure);
+    EXPECT_TRUE(program_calls_.empty());
+}
+
 }  // namespace
 }  // namespace tarnvik::shell

@@ -14,14 +14,14 @@ type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 export function shellTokenStore(invoke: Invoke): TokenStore {
     return {
         keep: async (token) => {
-            await invoke('shell:secret|keep', { token });
+            await invoke('shell:secret.keep', { token });
         },
         read: async () => {
-            const token = await invoke('shell:secret|read', {});
+            const token = await invoke('shell:secret.read', {});
             return typeof token === 'string' ? token : null;
         },
         remove: async () => {
-            await invoke('shell:secret|remove', {});
+            await invoke('shell:secret.remove', {});
         },
     };
 }
