@@ -66,7 +66,8 @@ TEST_F(AppContextTest, ConfiguresTheOneWindowMain) {
     EXPECT_TRUE(ctx().config.content_security_policy.empty());
     EXPECT_EQ(ctx().package.description, "Hyprland Configuration GUI");
     EXPECT_EQ(ctx().package.package_name, "tarnvik");
-    EXPECT_EQ(ctx().grant.size(), 89u);
+    // 88 core commands, the secret store's three and the link opening.
+    EXPECT_EQ(ctx().grant.size(), 92u);
 }
 
 TEST_F(AppContextTest, HoldsExactlyTheFourPageFiles) {

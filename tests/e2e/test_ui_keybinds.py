@@ -1,0 +1,292 @@
+"""The keybind editor in the real window: the defaults on first showing, the
+add dialog with its key recorder, editing and deleting, and "Apply All"
+rewriting a real configuration file through the backend."""
+
+import re
+import unittest
+from pathlib import Path
+
+import harness
+
+RUNNING = {"version": harness.answer("Hyprland 0.45.2 built from branch main\n"), "*": harness.answer("ok")}
+NO_APT_PACKAGE = {"apt-cache": {"*": harness.answer(stderr="E: No packages found\n", status=100)}}
+SOURCE = Path(__file__).resolve().parents[2]
+# A configuration file from a real dotfiles repository: bind, bindm, bindel
+# and bindl lines, comments about binds, variables.
+REAL_CONFIG = (SOURCE / "tests" / "fixtures" / "e2e" / "68mschmitt+hypr.conf").read_text()
+
+# id, mods, key, dispatcher, params, description, category
+DEFAULTS = [
+    ("1", ["SUPER"], "Return", "exec", "kitty", "Open Terminal", "apps"),
+    ("2", ["SUPER"], "Q", "killactive", "", "Close Window", "windows"),
+    ("3", ["SUPER"], "M", "exit", "", "Exit Hyprland", "system"),
+    ("4", ["SUPER"], "V", "togglefloating", "", "Toggle Floating", "windows"),
+    ("5", ["SUPER"], "D", "exec", "wofi --show drun", "App Launcher", "apps"),
+    ("6", ["SUPER"], "F", "fullscreen", "0", "Toggle Fullscreen", "windows"),
+    ("7", ["SUPER"], "left", "movefocus", "l", "Focus Left", "windows"),
+    ("8", ["SUPER"], "right", "movefocus", "r", "Focus Right", "windows"),
+    ("9", ["SUPER"], "up", "movefocus", "u", "Focus Up", "windows"),
+    ("10", ["SUPER"], "down", "movefocus", "d", "Focus Down", "windows"),
+] + [(str(10 + n), ["SUPER"], str(n), "workspace", str(n), f"Workspace {n}", "workspaces") for n in range(1, 6)] + [
+    (str(15 + n), ["SUPER", "SHIFT"], str(n), "movetoworkspace", str(n), f"Move to WS {n}", "workspaces")
+    for n in range(1, 6)
+]
+
+# What a row shows: its id, the badges of its combination, the caption, the
+# action line and the category badge.
+ROWS = """return [...document.querySelectorAll('.keybind-row')].map(r => [
+    r.dataset.id,
+    [...r.querySelectorAll('.key-combo .badge')].map(b => b.textContent),
+    r.querySelector('.keybind-description').textContent,
+    r.querySelector('.keybind-action').textContent,
+    r.querySelector('.category-badge').textContent])"""
+
+STATUS = "const el = document.querySelector('.status-bar'); return el ? [el.textContent, el.className] : null"
+
+CTRL, ALT = "\uE009", "\uE00A"
+
+
+def status(app):
+    return app.execute(STATUS)
+
+
+def wait_status(app, text, timeout=20):
+    return harness.wait_until(lambda: (s := status(app)) and s[0] == text and s, timeout=timeout,
+                              what=f"status line {text!r}")
+
+
+def quiet(app):
+    """Waits for the status line to clear: it sits above the page and moves
+    the page when it comes or goes, which could carry a pointer click in
+    flight off its button."""
+    harness.wait_until(lambda: status(app) is None, timeout=10, what="the status line to clear")
+
+
+def open_keybinds(app):
+    button = app.find("button.nav-item[data-section='keybinds']")
+    app.execute("arguments[0].scrollIntoView({block: 'nearest'})", button)
+    app.click(button)
+    app.wait_for(".keybind-row")
+
+
+def rows(app):
+    return app.execute(ROWS)
+
+
+def action_label(dispatcher):
+    return {"exec": "Run Command", "killactive": "Close Window", "exit": "Exit Hyprland",
+            "togglefloating": "Toggle Floating", "fullscreen": "Toggle Fullscreen", "movefocus": "Move Focus",
+            "workspace": "Switch Workspace", "movetoworkspace": "Move to Workspace"}[dispatcher]
+
+
+def shown(entry):
+    """The row the page should draw for an entry of DEFAULTS' form."""
+    ident, mods, key, dispatcher, params, description, category = entry
+    return [ident, mods + [key], description, action_label(dispatcher) + (" " + params if params else ""), category]
+
+
+def bind_line(entry):
+    _, mods, key, dispatcher, params, _, _ = entry
+    return f"bind = {' '.join(mods)}, {key}, {dispatcher}" + (f", {params}" if params else "")
+
+
+def press(app, *keys):
+    """Holds the keys in order, then lets them go in reverse order."""
+    down = [{"type": "keyDown", "value": k} for k in keys]
+    up = [{"type": "keyUp", "value": k} for k in reversed(keys)]
+    app.actions([{"type": "key", "id": "keyboard", "actions": down + up}])
+    app.release_actions()
+
+
+def config_file(session):
+    path = session.home / ".config" / "hypr"
+    path.mkdir(parents=True, exist_ok=True)
+    return path / "hyprland.conf"
+
+
+def dialog(app):
+    return app.execute("const d = document.querySelector('[data-dialog=KeybindModal]'); return d && d.innerText")
+
+
+def combo_in_dialog(app):
+    return app.execute("return [...document.querySelectorAll('[data-dialog=KeybindModal] .key-combo .badge')]"
+                       ".map(b => b.textContent)")
+
+
+def active_modifiers(app):
+    return app.execute("return [...document.querySelectorAll('.modifier-toggle.active')].map(b => b.textContent)")
+
+
+class EditingTest(harness.AppTestCase):
+    """Hyprland is not running: the list is edited in memory, the file never changes."""
+
+    def setUp(self):
+        self.app = self.start_app(fakes=NO_APT_PACKAGE,
+                                  before_start=lambda s: config_file(s).write_text(REAL_CONFIG))
+        wait_status(self.app, "Hyprland not running")
+
+    def test_first_showing_lists_the_defaults_and_apply_all_leaves_the_file(self):
+        app = self.app
+        open_keybinds(app)
+        self.assertEqual(rows(app), [shown(e) for e in DEFAULTS])
+        self.assertEqual(app.execute("return document.querySelector('.category-tab.active').textContent"),
+                         "All Keybinds")
+        # Badges show capitals; the entry keeps its own spelling.
+        self.assertEqual(app.execute("return getComputedStyle(document.querySelector('.key-badge')).textTransform"),
+                         "uppercase")
+        app.screenshot("keybinds-page")
+
+        app.click(app.find_by_text("button", "Apply All"))
+        self.assertEqual(wait_status(app, "Hyprland not running")[1], "status-bar error")
+        self.assertEqual(config_file(app).read_text(), REAL_CONFIG)
+        self.assertFalse(config_file(app).with_name("hyprland.conf.backup").exists())
+        self.assertNotIn(["reload"], app.calls("hyprctl"))
+
+    def test_recorded_combination_is_added_as_21_and_an_edit_keeps_id_and_place(self):
+        app = self.app
+        open_keybinds(app)
+        app.click(app.find_by_text("button", "+ Add Keybind"))
+        self.assertIn("Add Keybind", dialog(app))
+        self.assertEqual(combo_in_dialog(app), ["SUPER"])
+        app.click(app.find_by_text("button", "Record Key"))
+        app.wait_for(".record-hint")
+        # A modifier alone keeps the recorder armed.
+        press(app, CTRL)
+        self.assertTrue(app.find_all(".record-hint"), "a modifier key alone ended the recording")
+        press(app, CTRL, ALT, "d")
+        harness.wait_until(lambda: not app.find_all(".record-hint"), what="the recorder to disarm")
+        self.assertEqual(combo_in_dialog(app), ["CTRL", "ALT", "D"])
+        self.assertEqual(active_modifiers(app), ["CTRL", "ALT"])
+        # The recorder has let go of the keyboard: typing reaches the field.
+        params = app.find("[data-dialog=KeybindModal] input[placeholder='command (e.g., kitty, firefox)']")
+        app.send_keys(params, "foot --server")
+        app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
+        self.assertEqual(wait_status(app, "Keybind added")[1], "status-bar success")
+        self.assertIsNone(dialog(app))
+        added = ("21", ["CTRL", "ALT"], "D", "exec", "foot --server", "Run foot", "apps")
+        self.assertEqual(rows(app), [shown(e) for e in DEFAULTS] + [shown(added)])
+
+        # Edit the fifth entry: same id, same place, the new caption.
+        quiet(app)
+        app.click(app.find(".keybind-row[data-id='5'] button[title='Edit']"))
+        self.assertIn("Edit Keybind", dialog(app))
+        caption = app.find("[data-dialog=KeybindModal] input[placeholder='What does this keybind do?']")
+        self.assertEqual(app.property(caption, "value"), "App Launcher")
+        app.clear(caption)
+        app.send_keys(caption, "Launcher")
+        app.click(app.find(".modifier-toggle:nth-child(2)"))  # SHIFT
+        app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Save Changes"))
+        self.assertEqual(wait_status(app, "Keybind updated")[1], "status-bar success")
+        edited = ("5", ["SUPER", "SHIFT"], "D", "exec", "wofi --show drun", "Launcher", "apps")
+        expected = [shown(e) for e in DEFAULTS] + [shown(added)]
+        expected[4] = shown(edited)
+        self.assertEqual(rows(app), expected)
+
+    def test_deleting_every_entry_refills_the_defaults(self):
+        app = self.app
+        open_keybinds(app)
+        app.click(app.find(".keybind-row[data-id='20'] button[title='Delete']"))
+        self.assertEqual(wait_status(app, "Keybind deleted")[1], "status-bar")
+        self.assertEqual([r[0] for r in rows(app)], [e[0] for e in DEFAULTS[:19]])
+        # A new entry takes one more than the largest id left.
+        app.click(app.find_by_text("button", "+ Add Keybind"))
+        app.click(app.find_by_text("button", "Record Key"))
+        press(app, "\uE031")  # F1
+        app.click(app.find_by_text("[data-dialog=KeybindModal] option", "Close Window"))
+        app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
+        wait_status(app, "Keybind added")
+        self.assertEqual(rows(app)[-1], ["20", ["SUPER", "F1"], "Close Window", "Close Window", "windows"])
+
+        # The rest go by the buttons' own click: the status line above the
+        # page comes and goes with each message and its timers, moving the
+        # rows under a pointer click in flight.
+        for left in range(20, 0, -1):
+            first = rows(app)[0][0]
+            app.execute("arguments[0].click()", app.find(f".keybind-row[data-id='{first}'] button[title='Delete']"))
+            if left > 1:
+                harness.wait_until(lambda: len(rows(app)) == left - 1, what=f"{left - 1} rows")
+        # The last deletion brings all 20 defaults back at once.
+        self.assertEqual(len(rows(app)), 20)
+        self.assertEqual(rows(app), [shown(e) for e in DEFAULTS])
+        self.assertFalse(app.find_all(".keybinds-empty"))
+
+
+class ApplyAllTest(harness.AppTestCase):
+    """Hyprland runs (as the fake tells): Apply All reads, rewrites and reloads."""
+
+    # Lines that meet the real file's bind lines, and whether Apply All keeps them.
+    EXTRA = [
+        ("\tbind = SUPER, T, exec, foot", False),
+        ("    bind = SUPER, Y, exec, foot", False),
+        ("bind = SUPER, U, exec, foot\r", False),
+        ("bind=SUPER, I, exec, foot", True),
+        ("bind  = SUPER, O, exec, foot", True),
+        ("binde = SUPER, P, resizeactive, 10 0", True),
+        ("# bind = SUPER, A, exec, foot", True),
+        ("general { # a line with a carriage return\r", True),
+        ("}", True),
+    ]
+
+    def start(self, text, hyprctl=RUNNING):
+        app = self.start_app(hyprctl=hyprctl, fakes=NO_APT_PACKAGE,
+                             before_start=lambda s: config_file(s).write_bytes(text.encode()))
+        wait_status(app, "Configuration loaded")
+        open_keybinds(app)
+        return app
+
+    def test_bind_lines_of_a_real_file_are_replaced_and_hyprland_reloaded(self):
+        old = REAL_CONFIG + "\n".join(line for line, _ in self.EXTRA) + "\n"
+        app = self.start(old)
+        before = len(app.calls("hyprctl"))
+        quiet(app)
+        app.click(app.find_by_text("button", "Apply All"))
+        self.assertEqual(wait_status(app, "Keybinds applied!")[1], "status-bar success")
+
+        written = config_file(app).read_bytes().decode()
+        self.assertEqual(config_file(app).with_name("hyprland.conf.backup").read_bytes(), old.encode())
+        kept_real = [line for line in REAL_CONFIG.split("\n") if not re.match(r"\s*bind =", line)]
+        self.assertLess(len(kept_real), len(REAL_CONFIG.split("\n")), "the fixture has no bind lines")
+        kept = kept_real[:-1] + [line for line, keep in self.EXTRA if keep] + [""]
+        block = "# Keybinds\n" + "\n".join(bind_line(e) for e in DEFAULTS)
+        self.assertEqual(written, "\n".join(kept) + "\n\n" + block)
+        self.assertEqual(app.calls("hyprctl")[before:], [["reload"]])
+
+        # A second Apply All keeps the first heading and adds another.
+        quiet(app)
+        app.click(app.find(".keybind-row[data-id='2'] button[title='Delete']"))
+        wait_status(app, "Keybind deleted")
+        quiet(app)
+        app.click(app.find_by_text("button", "Apply All"))
+        harness.wait_until(lambda: config_file(app).read_bytes().decode() != written, what="the second rewrite")
+        second = "\n".join(kept) + "\n\n# Keybinds\n\n# Keybinds\n" + "\n".join(
+            bind_line(e) for e in DEFAULTS if e[0] != "2")
+        self.assertEqual(config_file(app).read_bytes().decode(), second)
+        self.assertEqual(config_file(app).with_name("hyprland.conf.backup").read_bytes().decode(), written)
+        self.assertEqual(app.calls("hyprctl")[before:], [["reload"], ["reload"]])
+
+    def test_a_failed_reload_keeps_the_new_file_and_says_why(self):
+        refusing = dict(RUNNING, reload=harness.answer(stderr="error: couldn't connect to the socket", status=1))
+        app = self.start("general {\n}", hyprctl=refusing)
+        quiet(app)
+        app.click(app.find_by_text("button", "Apply All"))
+        self.assertEqual(wait_status(app, "Failed to apply keybinds: error: couldn't connect to the socket")[1],
+                         "status-bar error")
+        # No line end at the file's end: one empty line before the heading.
+        self.assertEqual(config_file(app).read_text(),
+                         "general {\n}\n\n# Keybinds\n" + "\n".join(bind_line(e) for e in DEFAULTS))
+
+    def test_a_missing_file_stops_before_anything_is_written(self):
+        app = self.start_app(hyprctl=RUNNING, fakes=NO_APT_PACKAGE)
+        harness.wait_until(lambda: (s := status(app)) and s[0].startswith("Failed to load config"),
+                           what="the failed load")
+        open_keybinds(app)
+        before = len(app.calls("hyprctl"))
+        quiet(app)
+        app.click(app.find_by_text("button", "Apply All"))
+        wait_status(app, "Failed to apply keybinds: Failed to read config: No such file or directory (os error 2)")
+        self.assertFalse(config_file(app).exists())
+        self.assertEqual(app.calls("hyprctl")[before:], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
