@@ -6,7 +6,6 @@
 #include <string_view>
 #include <unordered_map>
 
-
 namespace tarnvik {
 namespace {
 
@@ -46,8 +45,7 @@ public:
         std::vector<std::string> out;
         out.reserve(v.size());
         for (const Json& item : v) {
-            if (!item.is_string())
-                return refuse(key, "invalid type: " + describe_found(item) + ", expected a string");
+            if (!item.is_string()) return refuse(key, "invalid type: " + describe_found(item) + ", expected a string");
             out.push_back(item.get<std::string>());
         }
         return out;
@@ -77,13 +75,17 @@ private:
 };
 
 void answer_text(Responder& respond, Result<std::string> r) {
-    if (r) respond.resolve(Json(std::move(r).value()));
-    else respond.reject(r.error());
+    if (r)
+        respond.resolve(Json(std::move(r).value()));
+    else
+        respond.reject(r.error());
 }
 
 void answer_null(Responder& respond, const Result<void>& r) {
-    if (r) respond.resolve(Json(nullptr));
-    else respond.reject(r.error());
+    if (r)
+        respond.resolve(Json(nullptr));
+    else
+        respond.reject(r.error());
 }
 
 // Inline commands run on the calling thread; the answer is sent before return.
@@ -125,25 +127,32 @@ const std::unordered_map<std::string_view, Entry>& table() {
         {"export_config", {[](const ArgReader&, Commands& c, Responder& r) { answer_text(r, c.export_config()); }}},
         {"get_workspaces", {[](const ArgReader&, Commands& c, Responder& r) { answer_text(r, c.get_workspaces()); }}},
         {"reload_hyprland", {[](const ArgReader&, Commands& c, Responder& r) { answer_text(r, c.reload_hyprland()); }}},
-        {"get_system_info", {[](const ArgReader&, Commands& c, Responder& r) { r.resolve(to_json(c.get_system_info())); }}},
+        {"get_system_info",
+         {[](const ArgReader&, Commands& c, Responder& r) { r.resolve(to_json(c.get_system_info())); }}},
         {"check_hyprland_running",
          {[](const ArgReader&, Commands& c, Responder& r) { r.resolve(Json(c.check_hyprland_running())); }}},
         {"check_hyprland_in_repos",
          {[](const ArgReader&, Commands& c, Responder& r) { r.resolve(Json(c.check_hyprland_in_repos())); }}},
-        {"install_hyprland_deps", {nullptr, [](CommandRequest& req, Commands& c) {
-             AppHandlePtr app = req.app;
-             answer_null(req.respond, c.install_hyprland_deps(app));
-         }}},
-        {"install_hyprland_package", {nullptr, [](CommandRequest& req, Commands& c) {
-             AppHandlePtr app = req.app;
-             auto pm = ArgReader(req.args, req.name).text("packageManager");
-             if (!pm) return req.respond.reject(pm.error());
-             answer_null(req.respond, c.install_hyprland_package(app, pm.value()));
-         }}},
-        {"build_hyprland_from_source", {nullptr, [](CommandRequest& req, Commands& c) {
-             AppHandlePtr app = req.app;
-             answer_null(req.respond, c.build_hyprland_from_source(app));
-         }}},
+        {"install_hyprland_deps",
+         {nullptr,
+          [](CommandRequest& req, Commands& c) {
+              AppHandlePtr app = req.app;
+              answer_null(req.respond, c.install_hyprland_deps(app));
+          }}},
+        {"install_hyprland_package",
+         {nullptr,
+          [](CommandRequest& req, Commands& c) {
+              AppHandlePtr app = req.app;
+              auto pm = ArgReader(req.args, req.name).text("packageManager");
+              if (!pm) return req.respond.reject(pm.error());
+              answer_null(req.respond, c.install_hyprland_package(app, pm.value()));
+          }}},
+        {"build_hyprland_from_source",
+         {nullptr,
+          [](CommandRequest& req, Commands& c) {
+              AppHandlePtr app = req.app;
+              answer_null(req.respond, c.build_hyprland_from_source(app));
+          }}},
     };
     return t;
 }

@@ -11,8 +11,6 @@ std::string os_error_text(int errnum) {
     return std::string(msg) + " (os error " + std::to_string(errnum) + ")";
 }
 
-std::string os_error(const std::string& lead_in, int errnum) {
-    return lead_in + ": " + os_error_text(errnum);
-}
+std::string os_error(const std::string& lead_in, int errnum) { return lead_in + ": " + os_error_text(errnum); }
 
 }  // namespace tarnvik

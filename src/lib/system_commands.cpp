@@ -1,9 +1,9 @@
 #include "commands.hpp"
-#include "dispatcher.hpp"
-#include "task_runtime.hpp"
 #include "config_file.hpp"
+#include "dispatcher.hpp"
 #include "hyprctl.hpp"
 #include "installer.hpp"
+#include "task_runtime.hpp"
 
 namespace tarnvik {
 namespace {

@@ -31,18 +31,18 @@ void print_colored(std::string_view colour, std::string_view tag, std::string_vi
 
 void print_help() {
     std::string v = build_settings::version;
-    write_all(STDOUT_FILENO,
-              "Tarnvik v" + v + " - Hyprland Configuration GUI\n"
-              "\n"
-              "Usage: tarnvik [OPTIONS]\n"
-              "\n"
-              "Options:\n"
-              "  --update     Download and install the latest version\n"
-              "               (use: sudo tarnvik --update)\n"
-              "  --version    Print version information\n"
-              "  --help       Print this help message\n"
-              "\n"
-              "Without arguments, starts the GUI application.\n");
+    write_all(STDOUT_FILENO, "Tarnvik v" + v +
+                                 " - Hyprland Configuration GUI\n"
+                                 "\n"
+                                 "Usage: tarnvik [OPTIONS]\n"
+                                 "\n"
+                                 "Options:\n"
+                                 "  --update     Download and install the latest version\n"
+                                 "               (use: sudo tarnvik --update)\n"
+                                 "  --version    Print version information\n"
+                                 "  --help       Print this help message\n"
+                                 "\n"
+                                 "Without arguments, starts the GUI application.\n");
 }
 
 void print_version() {

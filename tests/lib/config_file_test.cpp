@@ -9,7 +9,7 @@
 
 #include "os_error.hpp"
 #include "process.hpp"
-#include "support/temp_env.hpp"
+#include "temp_env.hpp"
 
 namespace tarnvik {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "os_error.hpp"
-#include "support/temp_env.hpp"
+#include "temp_env.hpp"
 
 namespace tarnvik {
 namespace {

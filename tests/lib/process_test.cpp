@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "os_error.hpp"
-#include "support/temp_env.hpp"
+#include "temp_env.hpp"
 
 namespace tarnvik::process {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "support/temp_env.hpp"
+#include "temp_env.hpp"
 
 namespace tarnvik {
 namespace {

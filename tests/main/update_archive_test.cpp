@@ -145,7 +145,7 @@ TEST_F(Archive, LeftoverWorkDirectoryIsReplaced) {
 TEST_F(Archive, MissingTemporaryDirectoryIsCreated) {
     publish(make_tar_gz({{"README", Member::File, "notes"}}));
     fs::path nested = base_.path() / "not" / "yet";
-    EnvVar tmpdir("TMPDIR", nested.string());
+    ScopedEnv tmpdir("TMPDIR", nested.string());
     Run run = run_update();
     EXPECT_EQ(run.result.error(), "Binary not found in update archive");
     EXPECT_TRUE(fs::exists(nested / "tarnvik_update" / "README"));
@@ -168,7 +168,7 @@ TEST(UpdateWorkDir, TemporaryDirectoryComesFromTmpdir) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tmpdir.value_or("<unset>"));
-        EnvVar tmpdir("TMPDIR", c.tmpdir);
+        ScopedEnv tmpdir("TMPDIR", c.tmpdir);
         EXPECT_EQ(tarnvik::update::work_directory(), c.expected);
     }
 }
@@ -178,7 +178,7 @@ TEST(UpdateWorkDir, EmptyTmpdirMeansTheCurrentDirectory) {
     const fs::path cwd = fs::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     {
-        EnvVar tmpdir("TMPDIR", std::string());
+        ScopedEnv tmpdir("TMPDIR", std::string());
         fs::path work = tarnvik::update::work_directory();
         EXPECT_TRUE(tarnvik::update::prepare_work_directory(work).ok());
     }

@@ -70,8 +70,8 @@ protected:
         fs::path bin = base_.path() / "fakebin";
         write_file(bin / "pkexec", kFakePkexec);
         fs::permissions(bin / "pkexec", fs::perms(0755));
-        path_ = std::make_unique<EnvVar>("PATH", bin.string() + ":/usr/bin:/bin");
-        log_ = std::make_unique<EnvVar>("FAKE_PKEXEC_LOG", pkexec_log().string());
+        path_ = std::make_unique<ScopedEnv>("PATH", bin.string() + ":/usr/bin:/bin");
+        log_ = std::make_unique<ScopedEnv>("FAKE_PKEXEC_LOG", pkexec_log().string());
         publish(make_tar_gz({{"tarnvik", Member::File, kNewExecutable}}));
     }
     fs::path pkexec_log() const { return base_.path() / "pkexec.log"; }
@@ -83,7 +83,7 @@ protected:
         return s;
     }
 
-    std::unique_ptr<EnvVar> path_, log_;
+    std::unique_ptr<ScopedEnv> path_, log_;
 };
 
 TEST_F(Install, PkexecWayRunsCopyChmodAndMove) {
@@ -134,8 +134,8 @@ TEST_F(Install, FailedPkexecStepKeepsTheExecutableAndTheWorkDirectory) {
         SCOPED_TRACE(std::string(c.refuse) + "/" + c.kill);
         fs::remove(pkexec_log());
         fs::remove(staged());
-        EnvVar refuse("FAKE_PKEXEC_REFUSE", c.refuse);
-        EnvVar kill("FAKE_PKEXEC_KILL", c.kill);
+        ScopedEnv refuse("FAKE_PKEXEC_REFUSE", c.refuse);
+        ScopedEnv kill("FAKE_PKEXEC_KILL", c.kill);
         Run run = run_update(elevated());
         EXPECT_FALSE(run.result.ok());
         EXPECT_EQ(run.result.error(), c.message);
@@ -149,7 +149,7 @@ TEST_F(Install, FailedPkexecStepKeepsTheExecutableAndTheWorkDirectory) {
 
 TEST_F(Install, MissingPkexecCannotBeStarted) {
     TempDir empty;
-    EnvVar path("PATH", empty.path().string());
+    ScopedEnv path("PATH", empty.path().string());
     Run run = run_update(elevated());
     EXPECT_FALSE(run.result.ok());
     EXPECT_EQ(run.result.error(), "Failed to run pkexec: No such file or directory (os error 2)");

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "temp_env.hpp"
 #include "update.hpp"
 
 namespace update_test {
@@ -58,47 +59,8 @@ inline std::vector<std::string> tree(const fs::path& dir) {
     return names;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tarnvik-update-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Sets (or unsets) one environment variable for a scope.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tarnvik::test::ScopedEnv;
+using tarnvik::test::TempDir;
 
 // Collects what the code under test writes to standard output.
 class StdoutCapture {
@@ -288,9 +250,9 @@ protected:
             "openssl", {"pkey", "-in", signing_key().string(), "-pubout", "-out", (keys_dir() / "pub.pem").string()}));
         tmp_dir_ = base_.path() / "tmp";
         fs::create_directories(tmp_dir_);
-        tmpdir_ = std::make_unique<EnvVar>("TMPDIR", tmp_dir_.string());
+        tmpdir_ = std::make_unique<ScopedEnv>("TMPDIR", tmp_dir_.string());
         for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            proxies_.push_back(std::make_unique<EnvVar>(proxy, std::nullopt));
+            proxies_.push_back(std::make_unique<ScopedEnv>(proxy, std::nullopt));
         target_ = base_.path() / "install" / "tarnvik";
         write_file(target_, kOldExecutable);
         fs::permissions(target_, fs::perms(0755));
@@ -356,8 +318,8 @@ protected:
     Pki pki_;
     fs::path tmp_dir_;
     fs::path target_;
-    std::unique_ptr<EnvVar> tmpdir_;
-    std::vector<std::unique_ptr<EnvVar>> proxies_;
+    std::unique_ptr<ScopedEnv> tmpdir_;
+    std::vector<std::unique_ptr<ScopedEnv>> proxies_;
     std::unique_ptr<ReleaseHost> host_;
 };
 

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "temp_env.hpp"
 
 namespace tarnvik::testing {
 
@@ -34,56 +34,7 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
 
 inline fs::path fixture(const std::string& name) { return fs::path(TARNVIK_FIXTURES) / "installer" / name; }
 
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tarnvik-installer-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // A test may have left read-only directories behind.
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnv {
-public:
-    ~ScopedEnv() {
-        for (auto& [key, old] : saved_) {
-            if (old)
-                ::setenv(key.c_str(), old->c_str(), 1);
-            else
-                ::unsetenv(key.c_str());
-        }
-    }
-    void set(const std::string& key, const std::string& value) {
-        remember(key);
-        ::setenv(key.c_str(), value.c_str(), 1);
-    }
-    void unset(const std::string& key) {
-        remember(key);
-        ::unsetenv(key.c_str());
-    }
-
-private:
-    void remember(const std::string& key) {
-        if (saved_.count(key)) return;
-        const char* v = std::getenv(key.c_str());
-        saved_[key] = v ? std::optional<std::string>(v) : std::nullopt;
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using test::TempDir;
 
 // One call of a fake program, as fake-tool logged it.
 struct Call {
@@ -199,7 +150,7 @@ protected:
     }
 
     TempDir tmp_;
-    ScopedEnv env_;
+    test::ScopedEnvVars env_;
     fs::path bin_, home_, log_, fake_tool_;
     std::string original_path_;
     int saved_stdin_ = -1;

@@ -8,11 +8,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace tarnvik::test {
+
+// Gives the owner full access to `dir` and every directory below it, so a
+// tree a test left read-only can still be removed.
+inline void restore_owner_access(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->symlink_status(ec).type() == fs::file_type::directory) restore_owner_access(it->path());
+    }
+}
 
 class TempDir {
 public:
@@ -22,6 +34,7 @@ public:
         path_ = tmpl;
     }
     ~TempDir() {
+        restore_owner_access(path_);
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -35,28 +48,58 @@ private:
     std::filesystem::path path_;
 };
 
-// Sets or unsets one variable and puts the old state back when dropped.
+// Sets or unsets any number of variables and puts each one's old state back
+// when dropped. A variable touched twice keeps the state from before the first.
+class ScopedEnvVars {
+public:
+    ScopedEnvVars() = default;
+    ~ScopedEnvVars() {
+        for (const auto& [name, old] : saved_) {
+            if (old)
+                ::setenv(name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    ScopedEnvVars(const ScopedEnvVars&) = delete;
+    ScopedEnvVars& operator=(const ScopedEnvVars&) = delete;
+
+    // Puts `name` back on drop without changing it now.
+    void keep(const std::string& name) {
+        if (saved_.count(name)) return;
+        const char* v = std::getenv(name.c_str());
+        saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    void set(const std::string& name, const std::string& value) {
+        keep(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void unset(const std::string& name) {
+        keep(name);
+        ::unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// One variable, saved when made; a value of nullopt unsets it.
 class ScopedEnv {
 public:
-    explicit ScopedEnv(std::string name) : name_(std::move(name)) {
-        if (const char* v = std::getenv(name_.c_str())) old_ = v;
-    }
-    ScopedEnv(std::string name, const std::string& value) : ScopedEnv(std::move(name)) { set(value); }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
+    explicit ScopedEnv(std::string name) : name_(std::move(name)) { vars_.keep(name_); }
+    ScopedEnv(std::string name, std::optional<std::string> value) : ScopedEnv(std::move(name)) {
+        if (value)
+            set(*value);
         else
-            ::unsetenv(name_.c_str());
+            unset();
     }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-    void set(const std::string& value) { ::setenv(name_.c_str(), value.c_str(), 1); }
-    void unset() { ::unsetenv(name_.c_str()); }
+    void set(const std::string& value) { vars_.set(name_, value); }
+    void unset() { vars_.unset(name_); }
 
 private:
     std::string name_;
-    std::optional<std::string> old_;
+    ScopedEnvVars vars_;
 };
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
