@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <asio/post.hpp>
 #include <memory>
 
 #include "gio_link_opener.hpp"
 #include "gtk_window.hpp"
 #include "page_origin.hpp"
 #include "secret_store.hpp"
+#include "task_runtime.hpp"
 #include "shell_app_handle.hpp"
 #include "webkit_downloads.hpp"
 #include "webkit_scheme.hpp"
@@ -104,6 +106,7 @@ Result<void> ShellBuilder::run(AppContext context) {
     shell->services->keep_secret = [secrets](const std::string& token) { return secrets->keep(token); };
     shell->services->read_secret = [secrets] { return secrets->read(); };
     shell->services->remove_secret = [secrets] { return secrets->remove(); };
+    shell->services->run_blocking = [](std::function<void()> job) { asio::post(task_runtime(), std::move(job)); };
     shell->router = std::make_unique<ShellRouter>(handler_, shell->services);
     for (const Extension& e : extensions_) shell->router->add_extension(e);
     shell->scheme.route = [router = shell->router.get()](CommandRequest&& r) { router->route(std::move(r)); };

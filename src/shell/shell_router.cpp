@@ -45,28 +45,39 @@ void event_emit(const Json& args, ShellServices& s, Responder& respond) {
     respond.resolve(Json(nullptr));
 }
 
-// The token never appears in an answer text or a log line.
+// The store may wait for the user to unlock it, so each call runs away from
+// the main loop and answers from there. The token never appears in an answer
+// text or a log line.
 void secret_keep(const Json& args, ShellServices& s, Responder& respond) {
     auto token = text_arg(args, "shell:secret.keep", "token");
     if (!token) return respond.reject(token.error());
     if (!s.keep_secret) return respond.reject("The secret store is not available");
-    auto kept = s.keep_secret(token.value());
-    if (!kept) return respond.reject(kept.error());
-    respond.resolve(Json(nullptr));
+    auto r = std::make_shared<Responder>(std::move(respond));
+    s.blocking([keep = s.keep_secret, token = std::move(token).value(), r] {
+        auto kept = keep(token);
+        if (kept) r->resolve(Json(nullptr));
+        else r->reject(kept.error());
+    });
 }
 
 void secret_read(const Json&, ShellServices& s, Responder& respond) {
     if (!s.read_secret) return respond.reject("The secret store is not available");
-    auto token = s.read_secret();
-    if (!token) return respond.reject(token.error());
-    respond.resolve(token.value() ? Json(*token.value()) : Json(nullptr));
+    auto r = std::make_shared<Responder>(std::move(respond));
+    s.blocking([read = s.read_secret, r] {
+        auto token = read();
+        if (!token) return r->reject(token.error());
+        r->resolve(token.value() ? Json(*token.value()) : Json(nullptr));
+    });
 }
 
 void secret_remove(const Json&, ShellServices& s, Responder& respond) {
     if (!s.remove_secret) return respond.reject("The secret store is not available");
-    auto removed = s.remove_secret();
-    if (!removed) return respond.reject(removed.error());
-    respond.resolve(Json(nullptr));
+    auto r = std::make_shared<Responder>(std::move(respond));
+    s.blocking([remove = s.remove_secret, r] {
+        auto removed = remove();
+        if (removed) r->resolve(Json(nullptr));
+        else r->reject(removed.error());
+    });
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ struct ShellServices {
     std::function<Result<void>(const std::string& token)> keep_secret;
     std::function<Result<std::optional<std::string>>()> read_secret;
     std::function<Result<void>()> remove_secret;
+    // Runs a job that may block (the secret store can wait on an unlock
+    // prompt) away from the main loop; unset, the job runs at once.
+    std::function<void(std::function<void()>)> run_blocking;
+
+    void blocking(std::function<void()> job) {
+        if (run_blocking) run_blocking(std::move(job));
+        else job();
+    }
 
     // To every listener of the event.
     void emit(std::string_view event, const Json& payload);

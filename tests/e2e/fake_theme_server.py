@@ -20,6 +20,15 @@ From another process, through the control paths (not under the prefix):
     POST /__control/reset     default answers, no recorded requests
     GET  /__control/requests  the recorded requests, oldest first
 
+For the address the test build's page was built with (its CMake cache's
+TARNVIK_THEME_SERVER, found through TARNVIK_BUILD_DIR):
+
+    server = FakeThemeServer.for_test_build().start()
+
+A server on a fixed port holds a lock file while it runs, so a second one
+(another test program, another build directory) waits for the first to stop
+instead of failing to bind.
+
 Run as a program it prints one line "READY <base address>" and serves until
 it is stopped (SIGTERM or SIGINT).
 """
@@ -28,15 +37,21 @@ from __future__ import annotations
 
 import argparse
 import copy
+import fcntl
 import json
+import os
+import re
 import signal
 import socket
 import sys
+import tempfile
 import threading
 import time
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
 from typing import Any, Optional
+from urllib.parse import urlsplit
 
 CONTROL = "/__control"
 DEFAULT_USER = {"id": 1, "username": "tester", "email": "tester@example.test"}
@@ -100,12 +115,16 @@ class _Handler(BaseHTTPRequestHandler):
         self.send_header("Access-Control-Max-Age", "0")
 
     def _send(self, status: int, payload: bytes, content_type: str = "application/json") -> None:
-        self.send_response(status)
-        self._cors()
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(payload)))
-        self.end_headers()
-        self.wfile.write(payload)
+        try:
+            self.send_response(status)
+            self._cors()
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload)
+        except (BrokenPipeError, ConnectionResetError):
+            # The page gave up on the request (a test's client went away).
+            self.close_connection = True
 
     def _read_body(self) -> str:
         length = int(self.headers.get("Content-Length") or 0)
@@ -223,9 +242,29 @@ class FakeThemeServer:
         self._port = port
         self._server: Optional[_Server] = None
         self._thread: Optional[threading.Thread] = None
+        self._lock: Optional[_PortLock] = None
 
-    def start(self) -> "FakeThemeServer":
-        self._server = _Server(self, self._port, self._prefix)
+    @classmethod
+    def for_test_build(cls) -> "FakeThemeServer":
+        """A server on the address the test build's page was built with (not
+        started). The build must point its theme server at plain HTTP on
+        127.0.0.1 with a fixed port."""
+        base = test_build_theme_server()
+        parts = urlsplit(base)
+        if parts.scheme != "http" or parts.hostname != "127.0.0.1" or not parts.port:
+            raise AssertionError(
+                f"the test build's theme server is {base!r}: configure it with"
+                " -DTARNVIK_THEME_SERVER=http://127.0.0.1:<port>[/path] to run these tests")
+        return cls(parts.port, parts.path)
+
+    def start(self, lock_timeout: float = 600.0) -> "FakeThemeServer":
+        if self._port:
+            self._lock = _PortLock(self._port, lock_timeout)
+        try:
+            self._server = _Server(self, self._port, self._prefix)
+        except BaseException:
+            self._release_lock()
+            raise
         self._thread = threading.Thread(target=self._server.serve_forever, name="fake-theme-server", daemon=True)
         self._thread.start()
         return self
@@ -237,6 +276,12 @@ class FakeThemeServer:
         self._server.shutdown()
         self._server.server_close()
         self._server = None
+        self._release_lock()
+
+    def _release_lock(self) -> None:
+        if self._lock is not None:
+            self._lock.release()
+            self._lock = None
 
     def __enter__(self) -> "FakeThemeServer":
         return self.start()
@@ -301,6 +346,41 @@ class FakeThemeServer:
     def preflights(self) -> list[dict[str, Any]]:
         with self._state.lock:
             return copy.deepcopy(self._state.preflights)
+
+
+def test_build_theme_server() -> str:
+    """The theme-server base address in the test build's CMake cache."""
+    build_dir = os.environ.get("TARNVIK_BUILD_DIR")
+    if not build_dir:
+        raise AssertionError("TARNVIK_BUILD_DIR is not set (run through CTest)")
+    cache = (Path(build_dir) / "CMakeCache.txt").read_text(errors="replace")
+    found = re.search(r"^TARNVIK_THEME_SERVER:[A-Z]+=(.*)$", cache, re.MULTILINE)
+    if not found:
+        raise AssertionError(f"no TARNVIK_THEME_SERVER in {build_dir}/CMakeCache.txt")
+    return found.group(1).strip()
+
+
+class _PortLock:
+    """One fake server per fixed port on this machine at a time, across test
+    programs and build directories: later ones wait for the earlier to end."""
+
+    def __init__(self, port: int, timeout: float) -> None:
+        path = Path(tempfile.gettempdir()) / f"tarnvik-fake-theme-server-{port}.lock"
+        self._fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                fcntl.flock(self._fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    os.close(self._fd)
+                    raise TimeoutError(f"port {port} stayed taken by another fake theme server") from None
+                time.sleep(0.2)
+
+    def release(self) -> None:
+        fcntl.flock(self._fd, fcntl.LOCK_UN)
+        os.close(self._fd)
 
 
 def main() -> int:

@@ -69,6 +69,14 @@ def open_keybinds(app):
     app.wait_for(".keybind-row")
 
 
+def picture(app, name):
+    """A screenshot once the panel's fade-in has ended and two frames were drawn."""
+    harness.wait_until(lambda: not app.execute("return document.getAnimations().some(a => a.animationName === 'fade-in')"),
+                       what="the fade-in")
+    app.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
+    return app.screenshot(name)
+
+
 def rows(app):
     return app.execute(ROWS)
 
@@ -134,7 +142,7 @@ class EditingTest(harness.AppTestCase):
         # Badges show capitals; the entry keeps its own spelling.
         self.assertEqual(app.execute("return getComputedStyle(document.querySelector('.key-badge')).textTransform"),
                          "uppercase")
-        app.screenshot("keybinds-page")
+        picture(app, "keybinds-page")
 
         app.click(app.find_by_text("button", "Apply All"))
         self.assertEqual(wait_status(app, "Hyprland not running")[1], "status-bar error")
@@ -257,7 +265,7 @@ class ApplyAllTest(harness.AppTestCase):
         wait_status(app, "Keybind deleted")
         quiet(app)
         app.click(app.find_by_text("button", "Apply All"))
-        harness.wait_until(lambda: config_file(app).read_bytes().decode() != written, what="the second rewrite")
+        wait_status(app, "Keybinds applied!")
         second = "\n".join(kept) + "\n\n# Keybinds\n\n# Keybinds\n" + "\n".join(
             bind_line(e) for e in DEFAULTS if e[0] != "2")
         self.assertEqual(config_file(app).read_bytes().decode(), second)

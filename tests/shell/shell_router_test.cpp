@@ -240,5 +240,22 @@ TEST_F(ShellRouterTest, SecretCommandsReachTheStoreAndCarryItsFailures) {
     EXPECT_TRUE(program_calls_.empty());
 }
 
+TEST_F(ShellRouterTest, SecretCommandsAnswerFromTheirBlockingJob) {
+    std::vector<std::function<void()>> jobs;
+    services_->run_blocking = [&](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    services_->read_secret = []() -> Result<std::optional<std::string>> { return std::optional<std::string>("tok"); };
+    // Nothing is answered on the main loop's turn; the job answers later.
+    EXPECT_FALSE(call("shell:secret.read").has_value());
+    ASSERT_EQ(jobs.size(), 1u);
+    std::optional<CommandAnswer> got;
+    router_.route(CommandRequest{"shell:secret.read", Json::object(), nullptr,
+                                 Responder([&](CommandAnswer a) { got = a; })});
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_FALSE(got.has_value());
+    jobs[1]();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->value, Json("tok"));
+}
+
 }  // namespace
 }  // namespace tarnvik::shell
