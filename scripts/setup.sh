@@ -32,6 +32,12 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# The page's build tools need Node.js 20.19 or later.
+if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)'; then
+  echo "setup: Node.js $(node --version) is too old; the page build needs 20.19 or later" >&2
+  exit 1
+fi
+
 if [ -f ui/package-lock.json ]; then
   (cd ui && npm ci --no-audit --no-fund)
 fi
