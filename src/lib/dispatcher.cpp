@@ -6,73 +6,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "command_args.hpp"
+
 namespace tarnvik {
 namespace {
-
-// How the JSON reader describes what it found where another type was wanted.
-std::string describe_found(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-        case Json::value_t::string: return "string " + v.dump();
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        default: return "unexpected value";
-    }
-}
-
-// Decodes one argument; on failure the refusal text is returned as the error.
-class ArgReader {
-public:
-    ArgReader(const CommandArgs& args, std::string_view command) : args_(args), command_(command) {}
-
-    Result<std::string> text(std::string_view key) const {
-        auto member = find(key);
-        if (!member) return make_error(member.error());
-        const Json& v = *member.value();
-        if (!v.is_string()) return refuse(key, "invalid type: " + describe_found(v) + ", expected a string");
-        return v.get<std::string>();
-    }
-
-    Result<std::vector<std::string>> text_list(std::string_view key) const {
-        auto member = find(key);
-        if (!member) return make_error(member.error());
-        const Json& v = *member.value();
-        if (!v.is_array()) return refuse(key, "invalid type: " + describe_found(v) + ", expected a sequence");
-        std::vector<std::string> out;
-        out.reserve(v.size());
-        for (const Json& item : v) {
-            if (!item.is_string()) return refuse(key, "invalid type: " + describe_found(item) + ", expected a string");
-            out.push_back(item.get<std::string>());
-        }
-        return out;
-    }
-
-private:
-    Result<const Json*> find(std::string_view key) const {
-        if (std::holds_alternative<RawBytes>(args_)) {
-            return refuse(key, "command " + std::string(command_) + " expected a value for key " + std::string(key) +
-                                   " but the IPC call used a bytes payload");
-        }
-        const Json& obj = std::get<Json>(args_);
-        if (obj.is_object()) {
-            auto it = obj.find(std::string(key));
-            if (it != obj.end()) return &*it;
-        }
-        return refuse(key, "command " + std::string(command_) + " missing required key " + std::string(key));
-    }
-
-    Error refuse(std::string_view key, const std::string& reason) const {
-        return make_error("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
-                          "`: " + reason);
-    }
-
-    const CommandArgs& args_;
-    std::string_view command_;
-};
 
 void answer_text(Responder& respond, Result<std::string> r) {
     if (r)

@@ -1,32 +1,20 @@
 #include "shell_args.hpp"
 
+#include "command_args.hpp"
+
 namespace tarnvik::shell {
-namespace {
-
-Error refuse(std::string_view command, std::string_view key, std::string_view reason) {
-    return make_error("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                      "`: " + std::string(reason));
-}
-
-Result<const Json*> member(const Json& args, std::string_view command, std::string_view key) {
-    if (args.is_object()) {
-        auto it = args.find(std::string(key));
-        if (it != args.end()) return &*it;
-    }
-    return refuse(command, key, "command " + std::string(command) + " missing required key " + std::string(key));
-}
-
-}  // namespace
 
 Result<std::string> text_arg(const Json& args, std::string_view command, std::string_view key) {
-    auto m = member(args, command, key);
+    const ArgReader reader(args, command);
+    auto m = reader.member(key);
     if (!m) return make_error(m.error());
-    if (!m.value()->is_string()) return refuse(command, key, "expected a string");
+    if (!m.value()->is_string()) return reader.refuse(key, "expected a string");
     return m.value()->get<std::string>();
 }
 
 Result<std::uint64_t> id_arg(const Json& args, std::string_view command, std::string_view key) {
-    auto m = member(args, command, key);
+    const ArgReader reader(args, command);
+    auto m = reader.member(key);
     if (!m) return make_error(m.error());
     const Json& v = *m.value();
     constexpr std::uint64_t max_exact = std::uint64_t{1} << 53;
@@ -34,7 +22,7 @@ Result<std::uint64_t> id_arg(const Json& args, std::string_view command, std::st
         const auto n = v.get<std::uint64_t>();
         if (n >= 1 && n <= max_exact) return n;
     }
-    return refuse(command, key, "expected a whole number from 1 to 2^53");
+    return reader.refuse(key, "expected a whole number from 1 to 2^53");
 }
 
 }  // namespace tarnvik::shell

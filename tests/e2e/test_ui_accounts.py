@@ -8,11 +8,10 @@ import subprocess
 import unittest
 
 import harness
+from page import NO_APT_PACKAGE, quiet, status, wait_status
 from fake_theme_server import FakeThemeServer
 
-NO_APT_PACKAGE = {"apt-cache": {"*": harness.answer(stderr="E: No packages found\n", status=100)}}
 CONNECTION_ERROR = "Connection error. Please try again."
-STATUS = "const el = document.querySelector('.status-bar'); return el ? [el.textContent, el.className] : null"
 # Everything the page keeps in its storage, as [key, value] pairs.
 PAGE_STORAGE = ("return [localStorage, sessionStorage].flatMap(s =>"
                 " Array.from({length: s.length}, (_, i) => [s.key(i), s.getItem(s.key(i))]))")
@@ -27,20 +26,6 @@ def setUpModule():
 
 def tearDownModule():
     server.stop()
-
-
-def status(app):
-    return app.execute(STATUS)
-
-
-def wait_status(app, text, timeout=20):
-    return harness.wait_until(lambda: (s := status(app)) and s[0] == text and s, timeout=timeout,
-                              what=f"status line {text!r}")
-
-
-def quiet(app):
-    """Waits for the status line to clear, so the page stands still under a click."""
-    harness.wait_until(lambda: status(app) is None, timeout=10, what="the status line to clear")
 
 
 def account_area(app):

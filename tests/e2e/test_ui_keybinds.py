@@ -7,9 +7,8 @@ import unittest
 from pathlib import Path
 
 import harness
+from page import NO_APT_PACKAGE, RUNNING, quiet, status, wait_status
 
-RUNNING = {"version": harness.answer("Hyprland 0.45.2 built from branch main\n"), "*": harness.answer("ok")}
-NO_APT_PACKAGE = {"apt-cache": {"*": harness.answer(stderr="E: No packages found\n", status=100)}}
 SOURCE = Path(__file__).resolve().parents[2]
 # A configuration file from a real dotfiles repository: bind, bindm, bindel
 # and bindl lines, comments about binds, variables.
@@ -41,25 +40,8 @@ ROWS = """return [...document.querySelectorAll('.keybind-row')].map(r => [
     r.querySelector('.keybind-action').textContent,
     r.querySelector('.category-badge').textContent])"""
 
-STATUS = "const el = document.querySelector('.status-bar'); return el ? [el.textContent, el.className] : null"
 
 CTRL, ALT = "\uE009", "\uE00A"
-
-
-def status(app):
-    return app.execute(STATUS)
-
-
-def wait_status(app, text, timeout=20):
-    return harness.wait_until(lambda: (s := status(app)) and s[0] == text and s, timeout=timeout,
-                              what=f"status line {text!r}")
-
-
-def quiet(app):
-    """Waits for the status line to clear: it sits above the page and moves
-    the page when it comes or goes, which could carry a pointer click in
-    flight off its button."""
-    harness.wait_until(lambda: status(app) is None, timeout=10, what="the status line to clear")
 
 
 def open_keybinds(app):

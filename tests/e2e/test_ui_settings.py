@@ -7,31 +7,17 @@ import unittest
 from pathlib import Path
 
 import harness
+import page
+from page import NO_APT_PACKAGE, RUNNING, status, wait_status
 
-RUNNING = {"version": harness.answer("Hyprland 0.45.2 built from branch main\n"), "*": harness.answer("ok")}
-NO_APT_PACKAGE = {"apt-cache": {"*": harness.answer(stderr="E: No packages found\n", status=100)}}
 SOURCE = Path(__file__).resolve().parents[2]
 DEFAULT_TEXT = (SOURCE / "tests" / "fixtures" / "ui" / "default_hyprland.conf").read_text()
 PREVIOUS_FILE = "# written by hand\ngeneral {\n    gaps_in = 5\n}\nbind = SUPER, Q, killactive\n"
 MISSING_FILE = "Failed to read config: No such file or directory (os error 2)"
 
-STATUS = "const el = document.querySelector('.status-bar'); return el ? [el.textContent, el.className] : null"
-
-
-def status(app):
-    return app.execute(STATUS)
-
-
-def wait_status(app, text, timeout=20):
-    return harness.wait_until(lambda: (s := status(app)) and s[0] == text and s, timeout=timeout,
-                              what=f"status line {text!r}")
-
 
 def open_section(app, section):
-    button = app.find(f"button.nav-item[data-section='{section}']")
-    # In a low window the navigation scrolls, as a user would scroll it.
-    app.execute("arguments[0].scrollIntoView({block: 'nearest'})", button)
-    app.click(button)
+    page.open_section(app, section)
     # Positions are measured after the panel's fade-in has ended.
     harness.wait_until(lambda: app.execute(
         "return document.querySelector('.header h2').textContent === arguments[0]"

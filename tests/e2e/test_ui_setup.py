@@ -10,6 +10,7 @@ import unittest
 from pathlib import Path
 
 import harness
+from page import STATUS, wait_status
 
 FAIL = harness.answer(status=1)
 NO_APT_PACKAGE = {"*": harness.answer(stderr="E: No packages found\n", status=100)}
@@ -87,8 +88,6 @@ return {
 };
 """
 
-STATUS = "const el = document.querySelector('.status-bar'); return el ? [el.textContent, el.className] : null"
-
 
 def panel(app):
     return harness.wait_until(lambda: app.execute(PANEL), what="the Setup panel's cards")
@@ -100,11 +99,6 @@ def dialog(app):
 
 def wait_dialog(app, condition, what, timeout=20):
     return harness.wait_until(lambda: (d := dialog(app)) and condition(d) and d, timeout=timeout, what=what)
-
-
-def wait_status(app, text, timeout=20):
-    return harness.wait_until(lambda: (s := app.execute(STATUS)) and s[0] == text and s, timeout=timeout,
-                              what=f"status line {text!r}")
 
 
 def card(snapshot, title):

@@ -9,9 +9,8 @@ import time
 import unittest
 
 import harness
+from page import NO_APT_PACKAGE, RUNNING, open_section, status, wait_status
 
-RUNNING = {"version": harness.answer("Hyprland 0.45.2 built from branch main\n"), "*": harness.answer("ok")}
-NO_APT_PACKAGE = {"apt-cache": {"*": harness.answer(stderr="E: No packages found\n", status=100)}}
 
 NAV = [
     ("setup", "Setup"),
@@ -25,28 +24,9 @@ NAV = [
     ("library", "Theme Library"),
 ]
 
-STATUS = "const el = document.querySelector('.status-bar'); return el ? [el.textContent, el.className] : null"
-
-
-def status(app):
-    """[text, classes] of the status line, or None while it is hidden."""
-    return app.execute(STATUS)
-
-
-def wait_status(app, text, timeout=20):
-    return harness.wait_until(lambda: (s := status(app)) and s[0] == text and s, timeout=timeout,
-                              what=f"status line {text!r}")
-
 
 def indicator(app):
     return app.execute("const el = document.querySelector('.connection-status'); return [el.textContent, el.className]")
-
-
-def open_section(app, section):
-    button = app.find(f"button.nav-item[data-section='{section}']")
-    # In a low window the navigation scrolls, as a user would scroll it.
-    app.execute("arguments[0].scrollIntoView({block: 'nearest'})", button)
-    app.click(button)
 
 
 def header_title(app):

@@ -6,10 +6,9 @@ import unittest
 from pathlib import Path
 
 import harness
+from page import NO_APT_PACKAGE, RUNNING, open_section, quiet, status, wait_status
 from fake_theme_server import FakeThemeServer
 
-RUNNING = {"version": harness.answer("Hyprland 0.45.2 built from branch main\n"), "*": harness.answer("ok")}
-NO_APT_PACKAGE = {"apt-cache": {"*": harness.answer(stderr="E: No packages found\n", status=100)}}
 SOURCE = Path(__file__).resolve().parents[2]
 DEFAULT_TEXT = (SOURCE / "tests" / "fixtures" / "ui" / "default_hyprland.conf").read_text()
 OLD_FILE = "# my own file\r\ngeneral {\n    gaps_in = 9\n}\nbind = SUPER, Return, exec, kitty\n"
@@ -24,7 +23,6 @@ THEMES = [
     {"name": "Plain", "settings": {"decoration": {"rounding": 0}}},
 ]
 
-STATUS = "const el = document.querySelector('.status-bar'); return el ? [el.textContent, el.className] : null"
 CARDS = ("return [...document.querySelectorAll('.theme-card')]"
          ".map(c => [c.querySelector('h3').textContent, c.querySelector('p').textContent])")
 
@@ -38,28 +36,6 @@ def setUpModule():
 
 def tearDownModule():
     server.stop()
-
-
-def status(app):
-    return app.execute(STATUS)
-
-
-def wait_status(app, text, timeout=20):
-    return harness.wait_until(lambda: (s := status(app)) and s[0] == text and s, timeout=timeout,
-                              what=f"status line {text!r}")
-
-
-def quiet(app):
-    """Waits for the status line to clear: it sits above the page and moves
-    the page when it comes or goes, which could carry a click in flight off
-    its target."""
-    harness.wait_until(lambda: status(app) is None, timeout=10, what="the status line to clear")
-
-
-def open_section(app, section):
-    button = app.find(f"button.nav-item[data-section='{section}']")
-    app.execute("arguments[0].scrollIntoView({block: 'nearest'})", button)
-    app.click(button)
 
 
 def picture(app, name):
