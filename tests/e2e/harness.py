@@ -600,7 +600,9 @@ class AppSession:
         return self.command("POST", "/window/rect", rect)
 
     def screenshot(self, name: str) -> Path:
-        """Saves a PNG of the page under the session's artifacts."""
+        """Saves a PNG of the page under the session's artifacts, once two
+        frames were drawn: the first capture can otherwise show an old frame."""
+        self.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
         self.artifacts.mkdir(parents=True, exist_ok=True)
         path = self.artifacts / (name if name.endswith(".png") else name + ".png")
         path.write_bytes(base64.b64decode(self.command("GET", "/screenshot")))

@@ -31,3 +31,10 @@ def open_section(app, section):
     # In a low window the navigation scrolls, as a user would scroll it.
     app.execute("arguments[0].scrollIntoView({block: 'nearest'})", button)
     app.click(button)
+
+
+def picture(app, name):
+    """A screenshot once the panel's fade-in has ended."""
+    harness.wait_until(lambda: not app.execute("return document.getAnimations().some(a => a.animationName === 'fade-in')"),
+                       what="the fade-in")
+    return app.screenshot(name)

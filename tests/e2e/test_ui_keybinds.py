@@ -7,7 +7,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from page import NO_APT_PACKAGE, RUNNING, quiet, status, wait_status
+from page import NO_APT_PACKAGE, RUNNING, picture, quiet, status, wait_status
 
 SOURCE = Path(__file__).resolve().parents[2]
 # A configuration file from a real dotfiles repository: bind, bindm, bindel
@@ -49,14 +49,6 @@ def open_keybinds(app):
     app.execute("arguments[0].scrollIntoView({block: 'nearest'})", button)
     app.click(button)
     app.wait_for(".keybind-row")
-
-
-def picture(app, name):
-    """A screenshot once the panel's fade-in has ended and two frames were drawn."""
-    harness.wait_until(lambda: not app.execute("return document.getAnimations().some(a => a.animationName === 'fade-in')"),
-                       what="the fade-in")
-    app.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
-    return app.screenshot(name)
 
 
 def rows(app):

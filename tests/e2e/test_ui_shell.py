@@ -9,7 +9,7 @@ import time
 import unittest
 
 import harness
-from page import NO_APT_PACKAGE, RUNNING, open_section, status, wait_status
+from page import NO_APT_PACKAGE, RUNNING, open_section, picture, status, wait_status
 
 
 NAV = [
@@ -207,10 +207,7 @@ class ScreenshotTest(harness.AppTestCase):
                                what=f"a {width} x {height} window")
             for section in ("setup", "general", "decoration", "animations", "input", "monitors", "theme"):
                 open_section(app, section)
-                time.sleep(0.4)  # the panel's fade-in
-                # Two frames, so the picture shows the page as it is now.
-                app.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
-                app.screenshot(f"shell-{width}x{height}-{section}")
+                picture(app, f"shell-{width}x{height}-{section}")
             # Nothing but the content area scrolls.
             self.assertEqual(app.execute("return [document.scrollingElement.scrollTop,"
                                          " document.scrollingElement.scrollHeight <= innerHeight]"), [0, True])

@@ -6,7 +6,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from page import NO_APT_PACKAGE, RUNNING, open_section, quiet, status, wait_status
+from page import NO_APT_PACKAGE, RUNNING, open_section, picture, quiet, status, wait_status
 from fake_theme_server import FakeThemeServer
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -36,14 +36,6 @@ def setUpModule():
 
 def tearDownModule():
     server.stop()
-
-
-def picture(app, name):
-    """A screenshot once the panel's fade-in has ended and two frames were drawn."""
-    harness.wait_until(lambda: not app.execute("return document.getAnimations().some(a => a.animationName === 'fade-in')"),
-                       what="the fade-in")
-    app.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
-    return app.screenshot(name)
 
 
 def header(app):
