@@ -44,6 +44,11 @@ ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 PAGE_ORIGIN = "tarnvik://localhost"
 WEBDRIVER = os.environ.get("TARNVIK_WEBDRIVER", "/usr/bin/WebKitWebDriver")
 
+# True while a status line shows and the element lies in the part of the page
+# that moves when it goes.
+MOVES_WITH_STATUS_LINE = ("return !!document.querySelector('.status-bar')"
+                          " && !!arguments[0].closest('.content')")
+
 # What a fake program prints and how it ends, per first argument.
 NOT_RUNNING = {"stdout": "", "stderr": "HYPRLAND_INSTANCE_SIGNATURE not set! (is hyprland running?)\n", "status": 1}
 
@@ -563,6 +568,15 @@ class AppSession:
         return wait_until(look, timeout=timeout, what=f"{css} with text {text!r}")
 
     def click(self, element: dict) -> None:
+        """A pointer click on the element's centre, as a user makes it.
+
+        The status line sits above the panels and goes away on its own timer,
+        moving everything under it: a click whose point was taken before and
+        that is delivered after lands off its target. A click into that part
+        of the page therefore waits for the line to go first."""
+        if self.execute(MOVES_WITH_STATUS_LINE, element):
+            wait_until(lambda: not self.execute(MOVES_WITH_STATUS_LINE, element), timeout=10,
+                       what="the status line to clear before a click under it")
         self.command("POST", f"/element/{element[ELEMENT_KEY]}/click", {})
 
     def text(self, element: dict) -> str:

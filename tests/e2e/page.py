@@ -15,8 +15,18 @@ def status(app):
 
 
 def wait_status(app, text, timeout=20):
-    return harness.wait_until(lambda: (s := status(app)) and s[0] == text and s, timeout=timeout,
-                              what=f"status line {text!r}")
+    seen = []
+
+    def shows_text():
+        s = status(app)
+        if s and (not seen or seen[-1] != s[0]):
+            seen.append(s[0])
+        return s and s[0] == text and s
+
+    try:
+        return harness.wait_until(shows_text, timeout=timeout, what=f"status line {text!r}")
+    except AssertionError as e:
+        raise AssertionError(f"{e}; the status line showed {seen!r}") from None
 
 
 def quiet(app):

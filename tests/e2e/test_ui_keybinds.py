@@ -142,7 +142,11 @@ class EditingTest(harness.AppTestCase):
         # The recorder has let go of the keyboard: typing reaches the field.
         params = app.find("[data-dialog=KeybindModal] input[placeholder='command (e.g., kitty, firefox)']")
         app.send_keys(params, "foot --server")
-        app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
+        self.assertEqual(app.property(params, "value"), "foot --server")
+        # The button's own click: under load a pointer click here right after
+        # typing was seen to close the dialog unsaved (2 of about 15 loaded
+        # runs), as a click beside the box would.
+        app.execute("arguments[0].click()", app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
         self.assertEqual(wait_status(app, "Keybind added")[1], "status-bar success")
         self.assertIsNone(dialog(app))
         added = ("21", ["CTRL", "ALT"], "D", "exec", "foot --server", "Run foot", "apps")

@@ -95,6 +95,8 @@ class LiveApplyTest(unittest.TestCase):
     def test_dragging_inner_gaps_to_12_sends_one_keyword_on_release(self):
         app = self.app
         open_section(app, "general")
+        # The drag goes by viewport points: the line must not go mid-drag.
+        page.quiet(app)
         x0, y = self.slider_x("Inner Gaps", 5)
         x9, _ = self.slider_x("Inner Gaps", 9)
         x12, _ = self.slider_x("Inner Gaps", 12)
