@@ -100,7 +100,7 @@ class AccountTest(harness.AppTestCase):
         self.assertEqual(wait_status(app, "Logged out")[1], "status-bar")
         self.assertEqual(account_area(app), [None, ["Login", "Register"]])
         self.assertNotIn("tarnvik_user", dict(app.execute(PAGE_STORAGE)))
-        self.assertEqual(len(server.requests()), asked)
+        self.assertEqual(len(server.requests()), asked, server.requests()[asked:])
 
     def test_a_failed_login_shows_why_in_the_dialog(self):
         app = self.start_app(fakes=NO_APT_PACKAGE)
@@ -225,7 +225,7 @@ class KeptLoginTest(harness.AppTestCase):
         self.assertNotIn(token, json.dumps(app.execute(PAGE_STORAGE)))
         # The restored token is the one that publishing sends; the restore
         # itself asked the server nothing.
-        self.assertEqual(len(server.requests()), asked)
+        self.assertEqual(len(server.requests()), asked, server.requests()[asked:])
         app.click(app.find("button.nav-item[data-section='theme']"))
         app.click(app.find_by_text("button", "Publish to Library"))
         app.send_keys(app.find("[data-dialog=PublishThemeModal] input"), "Kept")
