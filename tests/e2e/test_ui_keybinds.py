@@ -144,8 +144,8 @@ class EditingTest(harness.AppTestCase):
         app.send_keys(params, "foot --server")
         self.assertEqual(app.property(params, "value"), "foot --server")
         # The button's own click: under load a pointer click here right after
-        # typing was seen to close the dialog unsaved (2 of about 15 loaded
-        # runs), as a click beside the box would.
+        # typing was seen to close the dialog unsaved, as a click beside the
+        # box would.
         app.execute("arguments[0].click()", app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
         self.assertEqual(wait_status(app, "Keybind added")[1], "status-bar success")
         self.assertIsNone(dialog(app))
