@@ -655,6 +655,15 @@ class AppTestCase(unittest.TestCase):
         session.start()
         return session
 
+    @classmethod
+    def start_shared_app(cls, **kwargs) -> AppSession:
+        """One session for every test of the class, stopped after the last
+        one, or at once when the class's set-up fails after starting it."""
+        session = AppSession(cls.__name__, **kwargs)
+        cls.addClassCleanup(session.stop)
+        session.start()
+        return session
+
     def serve(self, files: dict[str, tuple[bytes | str, str]]) -> LocalServer:
         server = LocalServer(files)
         self.addCleanup(server.stop)

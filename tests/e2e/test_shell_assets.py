@@ -24,15 +24,10 @@ fetch(path).then(async r => {
 class AssetsTest(harness.AppTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.app = harness.AppSession("AssetsTest")
-        cls.app.start()
+        cls.app = cls.start_shared_app()
         index = (harness.page_dir() / "index.html").read_text()
         cls.script = re.search(r'<script type="module" crossorigin src="([^"]+)"', index).group(1)
         cls.style = re.search(r'<link rel="stylesheet" crossorigin href="([^"]+)"', index).group(1)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
 
     def served(self, path):
         return self.app.execute_async(FETCH, path)

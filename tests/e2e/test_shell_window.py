@@ -13,12 +13,7 @@ class WindowTest(harness.AppTestCase):
     @classmethod
     def setUpClass(cls):
         # One run serves every check here; none of them changes files.
-        cls.app = harness.AppSession("WindowTest")
-        cls.app.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
+        cls.app = cls.start_shared_app()
 
     def the_window(self, conn: x11.Connection) -> int:
         windows = harness.wait_until(conn.mapped_top_level_windows, what="a mapped window")

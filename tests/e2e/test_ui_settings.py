@@ -58,23 +58,14 @@ def pointer(actions):
     return [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}]
 
 
-class LiveApplyTest(unittest.TestCase):
+class LiveApplyTest(harness.AppTestCase):
     """One running Hyprland (as far as the fake tells) serves these checks."""
 
     @classmethod
     def setUpClass(cls):
-        cls.app = harness.AppSession("LiveApplyTest", hyprctl=RUNNING, fakes=NO_APT_PACKAGE,
-                                     before_start=lambda s: (config_dir(s) / "hyprland.conf").write_text(PREVIOUS_FILE))
-        cls.app.start()
-        try:
-            wait_status(cls.app, "Configuration loaded")
-        except BaseException:
-            cls.app.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
+        cls.app = cls.start_shared_app(hyprctl=RUNNING, fakes=NO_APT_PACKAGE,
+                                       before_start=lambda s: (config_dir(s) / "hyprland.conf").write_text(PREVIOUS_FILE))
+        wait_status(cls.app, "Configuration loaded")
 
     def setUp(self):
         self.app.fakes.set_answers("hyprctl", RUNNING)

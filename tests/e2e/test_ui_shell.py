@@ -81,7 +81,7 @@ class StartupWithHyprlandRunningTest(harness.AppTestCase):
         self.assertEqual(values[:3], ["4px", "100%", "90%"])
 
 
-class ShellWithHyprlandStoppedTest(unittest.TestCase):
+class ShellWithHyprlandStoppedTest(harness.AppTestCase):
     """One run serves these checks; none of them writes a file."""
 
     @classmethod
@@ -89,19 +89,10 @@ class ShellWithHyprlandStoppedTest(unittest.TestCase):
         def old_file(session):
             (config_dir(session) / "hyprland.conf").write_text("general {\n    gaps_in = 33\n}\n")
 
-        cls.app = harness.AppSession("ShellWithHyprlandStoppedTest", fakes=NO_APT_PACKAGE, before_start=old_file)
-        cls.app.start()
-        try:
-            # Read before any test replaces it; it stands for 3 s.
-            cls.start_message = harness.wait_until(lambda: status(cls.app), timeout=10, what="the start-up message")
-            cls.startup_calls = cls.app.calls("hyprctl")
-        except BaseException:
-            cls.app.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
+        cls.app = cls.start_shared_app(fakes=NO_APT_PACKAGE, before_start=old_file)
+        # Read before any test replaces it; it stands for 3 s.
+        cls.start_message = harness.wait_until(lambda: status(cls.app), timeout=10, what="the start-up message")
+        cls.startup_calls = cls.app.calls("hyprctl")
 
     def setUp(self):
         self.app.fakes.set_answers("hyprctl", {"*": harness.NOT_RUNNING})
