@@ -1,4 +1,4 @@
-#include "build_dependencies.hpp"
+#include "installer/build_dependencies.hpp"
 
 namespace tarnvik {
 

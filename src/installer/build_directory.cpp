@@ -1,11 +1,11 @@
-#include "build_directory.hpp"
+#include "installer/build_directory.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "os_error.hpp"
-#include "process.hpp"
+#include "lib/os_error.hpp"
+#include "lib/process.hpp"
 
 namespace tarnvik {
 

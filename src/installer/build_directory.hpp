@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "result.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik {
 

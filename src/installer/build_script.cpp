@@ -1,4 +1,4 @@
-#include "build_script.hpp"
+#include "installer/build_script.hpp"
 
 namespace tarnvik {
 namespace {

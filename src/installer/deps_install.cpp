@@ -1,8 +1,8 @@
-#include "build_dependencies.hpp"
-#include "forward_log_lines.hpp"
-#include "install_events.hpp"
-#include "installer.hpp"
-#include "process.hpp"
+#include "installer/build_dependencies.hpp"
+#include "installer/forward_log_lines.hpp"
+#include "installer/install_events.hpp"
+#include "installer/installer.hpp"
+#include "lib/process.hpp"
 
 namespace tarnvik {
 

@@ -1,12 +1,12 @@
-#include "forward_log_lines.hpp"
+#include "installer/forward_log_lines.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "install_events.hpp"
-#include "process.hpp"
+#include "installer/install_events.hpp"
+#include "lib/process.hpp"
 
 namespace tarnvik {
 namespace {

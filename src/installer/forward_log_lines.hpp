@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app_handle.hpp"
-#include "unique_fd.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace tarnvik {
 

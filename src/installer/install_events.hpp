@@ -4,7 +4,7 @@
 // "successfully" in the progress text, and only the success texts hold them.
 #include <string_view>
 
-#include "app_handle.hpp"
+#include "lib/app_handle.hpp"
 
 namespace tarnvik {
 

@@ -4,8 +4,8 @@
 // `app`, and answers success or one error text.
 #include <string>
 
-#include "app_handle.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik {
 

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "install_events.hpp"
-#include "installer.hpp"
-#include "process.hpp"
+#include "installer/install_events.hpp"
+#include "installer/installer.hpp"
+#include "lib/process.hpp"
 
 namespace tarnvik {
 namespace {

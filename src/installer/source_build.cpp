@@ -6,13 +6,13 @@
 #include <system_error>
 #include <thread>
 
-#include "build_directory.hpp"
-#include "build_script.hpp"
-#include "forward_log_lines.hpp"
-#include "install_events.hpp"
-#include "installer.hpp"
-#include "os_error.hpp"
-#include "process.hpp"
+#include "installer/build_directory.hpp"
+#include "installer/build_script.hpp"
+#include "installer/forward_log_lines.hpp"
+#include "installer/install_events.hpp"
+#include "installer/installer.hpp"
+#include "lib/os_error.hpp"
+#include "lib/process.hpp"
 
 namespace tarnvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "command_args.hpp"
+#include "lib/command_args.hpp"
 
 namespace tarnvik {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "command_request.hpp"
-#include "result.hpp"
+#include "lib/command_request.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app_handle.hpp"
+#include "lib/app_handle.hpp"
 
 namespace tarnvik {
 

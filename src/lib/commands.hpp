@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
-#include "result.hpp"
-#include "system_info.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/result.hpp"
+#include "lib/system_info.hpp"
 
 namespace tarnvik {
 

@@ -1,4 +1,4 @@
-#include "config_file.hpp"
+#include "lib/config_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "os_error.hpp"
-#include "text_file.hpp"
-#include "unique_fd.hpp"
-#include "utf8.hpp"
+#include "lib/os_error.hpp"
+#include "lib/text_file.hpp"
+#include "lib/unique_fd.hpp"
+#include "lib/utf8.hpp"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "result.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik {
 

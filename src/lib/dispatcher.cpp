@@ -1,4 +1,4 @@
-#include "dispatcher.hpp"
+#include "lib/dispatcher.hpp"
 
 #include <asio/post.hpp>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "command_args.hpp"
+#include "lib/command_args.hpp"
 
 namespace tarnvik {
 namespace {

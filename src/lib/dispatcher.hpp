@@ -1,8 +1,8 @@
 #pragma once
 #include <asio/thread_pool.hpp>
 
-#include "command_request.hpp"
-#include "commands.hpp"
+#include "lib/command_request.hpp"
+#include "lib/commands.hpp"
 
 namespace tarnvik {
 

@@ -1,6 +1,6 @@
-#include "hyprctl.hpp"
+#include "lib/hyprctl.hpp"
 
-#include "process.hpp"
+#include "lib/process.hpp"
 
 namespace tarnvik {
 namespace {

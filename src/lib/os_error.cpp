@@ -1,4 +1,4 @@
-#include "os_error.hpp"
+#include "lib/os_error.hpp"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "os_release.hpp"
+#include "lib/os_release.hpp"
 
-#include "text_file.hpp"
-#include "text_lines.hpp"
+#include "lib/text_file.hpp"
+#include "lib/text_lines.hpp"
 
 namespace tarnvik {
 namespace {

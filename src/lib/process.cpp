@@ -1,4 +1,4 @@
-#include "process.hpp"
+#include "lib/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os_error.hpp"
+#include "lib/os_error.hpp"
 
 extern char** environ;
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "result.hpp"
-#include "unique_fd.hpp"
-#include "utf8.hpp"
+#include "lib/result.hpp"
+#include "lib/unique_fd.hpp"
+#include "lib/utf8.hpp"
 
 namespace tarnvik::process {
 

@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "lib/run.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "app_context.hpp"
-#include "dispatcher.hpp"
-#include "extensions.hpp"
-#include "shell_app.hpp"
-#include "stack_thread.hpp"
+#include "lib/dispatcher.hpp"
+#include "shell/app_context.hpp"
+#include "shell/extensions.hpp"
+#include "shell/shell_app.hpp"
+#include "shell/stack_thread.hpp"
 
 namespace tarnvik {
 namespace {

@@ -1,9 +1,9 @@
-#include "commands.hpp"
-#include "config_file.hpp"
-#include "dispatcher.hpp"
-#include "hyprctl.hpp"
-#include "installer.hpp"
-#include "task_runtime.hpp"
+#include "installer/installer.hpp"
+#include "lib/commands.hpp"
+#include "lib/config_file.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/hyprctl.hpp"
+#include "lib/task_runtime.hpp"
 
 namespace tarnvik {
 namespace {

@@ -1,10 +1,10 @@
-#include "system_info.hpp"
+#include "lib/system_info.hpp"
 
 #include <array>
 #include <vector>
 
-#include "process.hpp"
-#include "text_lines.hpp"
+#include "lib/process.hpp"
+#include "lib/text_lines.hpp"
 
 namespace tarnvik {
 namespace {

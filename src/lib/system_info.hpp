@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "os_release.hpp"
+#include "lib/os_release.hpp"
 
 namespace tarnvik {
 

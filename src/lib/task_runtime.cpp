@@ -1,4 +1,4 @@
-#include "task_runtime.hpp"
+#include "lib/task_runtime.hpp"
 
 #include <thread>
 

@@ -1,13 +1,13 @@
-#include "text_file.hpp"
+#include "lib/text_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "os_error.hpp"
-#include "unique_fd.hpp"
-#include "utf8.hpp"
+#include "lib/os_error.hpp"
+#include "lib/unique_fd.hpp"
+#include "lib/utf8.hpp"
 
 namespace tarnvik {
 

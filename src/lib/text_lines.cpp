@@ -1,4 +1,4 @@
-#include "text_lines.hpp"
+#include "lib/text_lines.hpp"
 
 namespace tarnvik {
 

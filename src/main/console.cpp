@@ -1,9 +1,9 @@
-#include "console.hpp"
+#include "main/console.hpp"
 
 #include <unistd.h>
 
-#include "build_settings.hpp"
-#include "os_error.hpp"
+#include "lib/build_settings.hpp"
+#include "lib/os_error.hpp"
 
 namespace tarnvik {
 namespace {

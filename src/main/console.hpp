@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
-#include "text_file.hpp"
+#include "lib/result.hpp"
+#include "lib/text_file.hpp"
 
 namespace tarnvik {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console.hpp"
-#include "process.hpp"
-#include "run.hpp"
-#include "update.hpp"
+#include "lib/process.hpp"
+#include "lib/run.hpp"
+#include "main/console.hpp"
+#include "main/update.hpp"
 
 namespace {
 

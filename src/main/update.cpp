@@ -1,13 +1,13 @@
-#include "update.hpp"
+#include "main/update.hpp"
 
-#include "build_settings.hpp"
-#include "console.hpp"
-#include "update_extract.hpp"
-#include "update_http.hpp"
-#include "update_install.hpp"
-#include "update_paths.hpp"
-#include "update_signature.hpp"
-#include "update_workdir.hpp"
+#include "lib/build_settings.hpp"
+#include "main/console.hpp"
+#include "main/update_extract.hpp"
+#include "main/update_http.hpp"
+#include "main/update_install.hpp"
+#include "main/update_paths.hpp"
+#include "main/update_signature.hpp"
+#include "main/update_workdir.hpp"
 
 namespace tarnvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "update_extract.hpp"
+#include "main/update_extract.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "os_error.hpp"
-#include "process.hpp"
-#include "unique_fd.hpp"
+#include "lib/os_error.hpp"
+#include "lib/process.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace tarnvik::update {
 namespace {

@@ -1,4 +1,4 @@
-#include "update_http.hpp"
+#include "main/update_http.hpp"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "update_reason.hpp"
+#include "main/update_reason.hpp"
 
 namespace tarnvik::update {
 namespace {

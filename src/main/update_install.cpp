@@ -1,10 +1,10 @@
-#include "update_install.hpp"
+#include "main/update_install.hpp"
 
 #include <string>
 #include <vector>
 
-#include "os_error.hpp"
-#include "process.hpp"
+#include "lib/os_error.hpp"
+#include "lib/process.hpp"
 
 namespace tarnvik::update {
 namespace {

@@ -2,7 +2,7 @@
 // Puts the unpacked executable in place of the running one.
 #include <filesystem>
 
-#include "result.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik::update {
 

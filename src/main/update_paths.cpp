@@ -1,4 +1,4 @@
-#include "update_paths.hpp"
+#include "main/update_paths.hpp"
 
 namespace tarnvik::update {
 namespace {

@@ -1,4 +1,4 @@
-#include "update_reason.hpp"
+#include "main/update_reason.hpp"
 
 #include <algorithm>
 #include <iterator>

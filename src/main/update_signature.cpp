@@ -1,4 +1,4 @@
-#include "update_signature.hpp"
+#include "main/update_signature.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

@@ -1,4 +1,4 @@
-#include "update_workdir.hpp"
+#include "main/update_workdir.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "os_error.hpp"
-#include "unique_fd.hpp"
+#include "lib/os_error.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace tarnvik::update {
 

@@ -1,8 +1,8 @@
-#include "app_context.hpp"
+#include "shell/app_context.hpp"
 
-#include "build_settings.hpp"
-#include "embedded_page.hpp"
-#include "page_grant.hpp"
+#include "lib/build_settings.hpp"
+#include "shell/embedded_page.hpp"
+#include "shell/page_grant.hpp"
 
 namespace tarnvik::shell {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "asset_table.hpp"
+#include "shell/asset_table.hpp"
 
 namespace tarnvik::shell {
 

@@ -1,4 +1,4 @@
-#include "asset_table.hpp"
+#include "shell/asset_table.hpp"
 
 #include <brotli/decode.h>
 

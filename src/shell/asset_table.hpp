@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik::shell {
 

@@ -1,4 +1,4 @@
-#include "content_type.hpp"
+#include "shell/content_type.hpp"
 
 #include <algorithm>
 #include <array>

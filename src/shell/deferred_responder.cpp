@@ -1,8 +1,8 @@
-#include "deferred_responder.hpp"
+#include "shell/deferred_responder.hpp"
 
 #include <memory>
 
-#include "glib_main_queue.hpp"
+#include "shell/glib_main_queue.hpp"
 
 namespace tarnvik::shell {
 namespace {

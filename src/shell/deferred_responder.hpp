@@ -4,7 +4,7 @@
 // never hangs.
 #include <functional>
 
-#include "command_request.hpp"
+#include "lib/command_request.hpp"
 
 namespace tarnvik::shell {
 

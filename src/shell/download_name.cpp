@@ -1,4 +1,4 @@
-#include "download_name.hpp"
+#include "shell/download_name.hpp"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "asset_table.hpp"
+#include "shell/asset_table.hpp"
 
 namespace tarnvik::shell::embedded {
 

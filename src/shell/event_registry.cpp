@@ -1,4 +1,4 @@
-#include "event_registry.hpp"
+#include "shell/event_registry.hpp"
 
 #include <algorithm>
 #include <cctype>

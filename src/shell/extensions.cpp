@@ -1,10 +1,10 @@
-#include "extensions.hpp"
+#include "shell/extensions.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "page_origin.hpp"
-#include "shell_args.hpp"
+#include "shell/page_origin.hpp"
+#include "shell/shell_args.hpp"
 
 namespace tarnvik::shell {
 namespace {

@@ -2,7 +2,7 @@
 // The shell's four extensions, in the order they are registered.
 #include <string_view>
 
-#include "shell_router.hpp"
+#include "shell/shell_router.hpp"
 
 namespace tarnvik::shell {
 

@@ -1,4 +1,4 @@
-#include "gio_link_opener.hpp"
+#include "shell/gio_link_opener.hpp"
 
 #include <gio/gio.h>
 

@@ -1,4 +1,4 @@
-#include "glib_main_queue.hpp"
+#include "shell/glib_main_queue.hpp"
 
 #include <glib.h>
 

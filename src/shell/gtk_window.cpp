@@ -1,6 +1,6 @@
-#include "gtk_window.hpp"
+#include "shell/gtk_window.hpp"
 
-#include "g_object_ptr.hpp"
+#include "shell/g_object_ptr.hpp"
 
 namespace tarnvik::shell {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app_context.hpp"
+#include "shell/app_context.hpp"
 
 namespace tarnvik::shell {
 

@@ -1,9 +1,9 @@
-#include "ipc_gate.hpp"
+#include "shell/ipc_gate.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "page_origin.hpp"
+#include "shell/page_origin.hpp"
 
 namespace tarnvik::shell {
 namespace {

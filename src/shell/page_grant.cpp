@@ -1,4 +1,4 @@
-#include "page_grant.hpp"
+#include "shell/page_grant.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "page_origin.hpp"
+#include "shell/page_origin.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
-#include "secret_store.hpp"
+#include "shell/secret_store.hpp"
 
 #include <libsecret/secret.h>
 
 #include <memory>
 #include <utility>
 
-#include "build_settings.hpp"
+#include "lib/build_settings.hpp"
 
 namespace tarnvik::shell {
 namespace {

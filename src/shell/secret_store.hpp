@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "result.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik::shell {
 

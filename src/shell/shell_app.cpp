@@ -1,4 +1,4 @@
-#include "shell_app.hpp"
+#include "shell/shell_app.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -6,17 +6,17 @@
 #include <asio/post.hpp>
 #include <memory>
 
-#include "gio_link_opener.hpp"
-#include "gtk_window.hpp"
-#include "page_origin.hpp"
-#include "secret_store.hpp"
-#include "task_runtime.hpp"
-#include "shell_app_handle.hpp"
-#include "webkit_downloads.hpp"
-#include "webkit_scheme.hpp"
-#include "webkit_view.hpp"
+#include "lib/task_runtime.hpp"
+#include "shell/gio_link_opener.hpp"
+#include "shell/gtk_window.hpp"
+#include "shell/page_origin.hpp"
+#include "shell/secret_store.hpp"
+#include "shell/shell_app_handle.hpp"
+#include "shell/webkit_downloads.hpp"
+#include "shell/webkit_scheme.hpp"
+#include "shell/webkit_view.hpp"
 #ifdef TARNVIK_AUTOMATION
-#include "webkit_automation.hpp"
+#include "shell/webkit_automation.hpp"
 #endif
 
 namespace tarnvik::shell {

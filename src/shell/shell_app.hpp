@@ -4,9 +4,9 @@
 // events, and the extensions registered with it.
 #include <vector>
 
-#include "app_context.hpp"
-#include "result.hpp"
-#include "shell_router.hpp"
+#include "lib/result.hpp"
+#include "shell/app_context.hpp"
+#include "shell/shell_router.hpp"
 
 namespace tarnvik::shell {
 

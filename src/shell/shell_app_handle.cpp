@@ -1,8 +1,8 @@
-#include "shell_app_handle.hpp"
+#include "shell/shell_app_handle.hpp"
 
 #include <string>
 
-#include "glib_main_queue.hpp"
+#include "shell/glib_main_queue.hpp"
 
 namespace tarnvik::shell {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "app_handle.hpp"
-#include "shell_router.hpp"
+#include "lib/app_handle.hpp"
+#include "shell/shell_router.hpp"
 
 namespace tarnvik::shell {
 

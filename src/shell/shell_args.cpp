@@ -1,6 +1,6 @@
-#include "shell_args.hpp"
+#include "shell/shell_args.hpp"
 
-#include "command_args.hpp"
+#include "lib/command_args.hpp"
 
 namespace tarnvik::shell {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "command_request.hpp"
-#include "result.hpp"
+#include "lib/command_request.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik::shell {
 

@@ -1,7 +1,7 @@
-#include "shell_router.hpp"
+#include "shell/shell_router.hpp"
 
-#include "page_grant.hpp"
-#include "shell_args.hpp"
+#include "shell/page_grant.hpp"
+#include "shell/shell_args.hpp"
 
 namespace tarnvik::shell {
 namespace {
@@ -55,8 +55,10 @@ void secret_keep(const Json& args, ShellServices& s, Responder& respond) {
     auto r = std::make_shared<Responder>(std::move(respond));
     s.blocking([keep = s.keep_secret, token = std::move(token).value(), r] {
         auto kept = keep(token);
-        if (kept) r->resolve(Json(nullptr));
-        else r->reject(kept.error());
+        if (kept)
+            r->resolve(Json(nullptr));
+        else
+            r->reject(kept.error());
     });
 }
 
@@ -75,8 +77,10 @@ void secret_remove(const Json&, ShellServices& s, Responder& respond) {
     auto r = std::make_shared<Responder>(std::move(respond));
     s.blocking([remove = s.remove_secret, r] {
         auto removed = remove();
-        if (removed) r->resolve(Json(nullptr));
-        else r->reject(removed.error());
+        if (removed)
+            r->resolve(Json(nullptr));
+        else
+            r->reject(removed.error());
     });
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "command_request.hpp"
-#include "event_registry.hpp"
-#include "result.hpp"
+#include "lib/command_request.hpp"
+#include "lib/result.hpp"
+#include "shell/event_registry.hpp"
 
 namespace tarnvik::shell {
 
@@ -32,8 +32,10 @@ struct ShellServices {
     std::function<void(std::function<void()>)> run_blocking;
 
     void blocking(std::function<void()> job) {
-        if (run_blocking) run_blocking(std::move(job));
-        else job();
+        if (run_blocking)
+            run_blocking(std::move(job));
+        else
+            job();
     }
 
     // To every listener of the event.

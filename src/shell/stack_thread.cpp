@@ -1,10 +1,10 @@
-#include "stack_thread.hpp"
+#include "shell/stack_thread.hpp"
 
 #include <pthread.h>
 
 #include <string>
 
-#include "os_error.hpp"
+#include "lib/os_error.hpp"
 
 namespace tarnvik::shell {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "result.hpp"
+#include "lib/result.hpp"
 
 namespace tarnvik::shell {
 

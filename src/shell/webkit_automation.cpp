@@ -1,4 +1,4 @@
-#include "webkit_automation.hpp"
+#include "shell/webkit_automation.hpp"
 
 namespace tarnvik::shell {
 namespace {

@@ -1,9 +1,9 @@
-#include "webkit_downloads.hpp"
+#include "shell/webkit_downloads.hpp"
 
 #include <cstdio>
 #include <system_error>
 
-#include "download_name.hpp"
+#include "shell/download_name.hpp"
 
 namespace tarnvik::shell {
 namespace {

@@ -1,15 +1,15 @@
-#include "webkit_scheme.hpp"
+#include "shell/webkit_scheme.hpp"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "content_type.hpp"
-#include "deferred_responder.hpp"
-#include "g_object_ptr.hpp"
-#include "ipc_gate.hpp"
-#include "page_origin.hpp"
+#include "shell/content_type.hpp"
+#include "shell/deferred_responder.hpp"
+#include "shell/g_object_ptr.hpp"
+#include "shell/ipc_gate.hpp"
+#include "shell/page_origin.hpp"
 
 namespace tarnvik::shell {
 namespace {

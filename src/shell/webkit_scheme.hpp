@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "asset_table.hpp"
-#include "command_request.hpp"
+#include "lib/command_request.hpp"
+#include "shell/asset_table.hpp"
 
 namespace tarnvik::shell {
 

@@ -1,8 +1,8 @@
-#include "webkit_view.hpp"
+#include "shell/webkit_view.hpp"
 
 #include <cstdio>
 
-#include "page_origin.hpp"
+#include "shell/page_origin.hpp"
 
 namespace tarnvik::shell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "installer.hpp"
+#include "installer/installer.hpp"
 #include "support/fake_env.hpp"
 #include "support/recording_app.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "forward_log_lines.hpp"
-#include "process.hpp"
+#include "installer/forward_log_lines.hpp"
+#include "lib/process.hpp"
 
 namespace {
 

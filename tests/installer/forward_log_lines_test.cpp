@@ -1,4 +1,4 @@
-#include "forward_log_lines.hpp"
+#include "installer/forward_log_lines.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "installer.hpp"
+#include "installer/installer.hpp"
 #include "support/fake_env.hpp"
 #include "support/recording_app.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "build_directory.hpp"
-#include "build_script.hpp"
+#include "installer/build_directory.hpp"
+#include "installer/build_script.hpp"
 #include "support/source_build_env.hpp"
 
 namespace tarnvik {

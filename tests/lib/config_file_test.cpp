@@ -1,4 +1,4 @@
-#include "config_file.hpp"
+#include "lib/config_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "os_error.hpp"
-#include "process.hpp"
+#include "lib/os_error.hpp"
+#include "lib/process.hpp"
 #include "temp_env.hpp"
 
 namespace tarnvik {

@@ -1,4 +1,4 @@
-#include "dispatcher.hpp"
+#include "lib/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +28,38 @@ public:
         note("hyprctl" + joined);
         return std::string("out");
     }
-    Result<std::string> get_option(const std::string& o) override { note("get_option:" + o); return std::string("opt"); }
-    Result<std::string> read_config() override { note("read_config"); return std::string("text"); }
+    Result<std::string> get_option(const std::string& o) override {
+        note("get_option:" + o);
+        return std::string("opt");
+    }
+    Result<std::string> read_config() override {
+        note("read_config");
+        return std::string("text");
+    }
     Result<void> write_config(const std::string& c) override {
         note("write_config:" + c);
         return success();
     }
-    Result<std::string> get_monitors() override { note("get_monitors"); return make_error("monitors failed"); }
+    Result<std::string> get_monitors() override {
+        note("get_monitors");
+        return make_error("monitors failed");
+    }
     Result<std::string> apply_setting(const std::string& k, const std::string& v) override {
         note("apply_setting:" + k + "=" + v);
         return std::string("ok");
     }
-    Result<std::string> export_config() override { note("export_config"); return std::string("text"); }
-    Result<std::string> get_workspaces() override { note("get_workspaces"); return std::string("[]"); }
-    Result<std::string> reload_hyprland() override { note("reload_hyprland"); return std::string("ok"); }
+    Result<std::string> export_config() override {
+        note("export_config");
+        return std::string("text");
+    }
+    Result<std::string> get_workspaces() override {
+        note("get_workspaces");
+        return std::string("[]");
+    }
+    Result<std::string> reload_hyprland() override {
+        note("reload_hyprland");
+        return std::string("ok");
+    }
     SystemInfo get_system_info() override {
         note("get_system_info");
         SystemInfo i;
@@ -49,9 +67,18 @@ public:
         i.package_manager = "apt";
         return i;
     }
-    bool check_hyprland_running() override { note("check_hyprland_running"); return true; }
-    bool check_hyprland_in_repos() override { note("check_hyprland_in_repos"); return false; }
-    Result<void> install_hyprland_deps(const AppHandlePtr&) override { note("install_hyprland_deps"); return success(); }
+    bool check_hyprland_running() override {
+        note("check_hyprland_running");
+        return true;
+    }
+    bool check_hyprland_in_repos() override {
+        note("check_hyprland_in_repos");
+        return false;
+    }
+    Result<void> install_hyprland_deps(const AppHandlePtr&) override {
+        note("install_hyprland_deps");
+        return success();
+    }
     Result<void> install_hyprland_package(const AppHandlePtr&, const std::string& pm) override {
         note("install_hyprland_package:" + pm);
         return make_error("Unsupported package manager");
@@ -125,23 +152,28 @@ TEST_P(RefusalTest, RefusesBeforeTheBodyRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusalTest,
     ::testing::Values(
-        RefusalCase{"write_config", R"({})",
-                    "invalid args `content` for command `write_config`: command write_config missing required key content"},
-        RefusalCase{"write_config", R"(["content"])",
-                    "invalid args `content` for command `write_config`: command write_config missing required key content"},
+        RefusalCase{
+            "write_config", R"({})",
+            "invalid args `content` for command `write_config`: command write_config missing required key content"},
+        RefusalCase{
+            "write_config", R"(["content"])",
+            "invalid args `content` for command `write_config`: command write_config missing required key content"},
         RefusalCase{"write_config", R"({"content":5})",
                     "invalid args `content` for command `write_config`: invalid type: integer `5`, expected a string"},
         RefusalCase{"write_config", R"({"content":null})",
                     "invalid args `content` for command `write_config`: invalid type: null, expected a string"},
-        RefusalCase{"apply_setting", R"({})",
-                    "invalid args `keyword` for command `apply_setting`: command apply_setting missing required key keyword"},
-        RefusalCase{"apply_setting", R"({"keyword":"general:gaps_in"})",
-                    "invalid args `value` for command `apply_setting`: command apply_setting missing required key value"},
+        RefusalCase{
+            "apply_setting", R"({})",
+            "invalid args `keyword` for command `apply_setting`: command apply_setting missing required key keyword"},
+        RefusalCase{
+            "apply_setting", R"({"keyword":"general:gaps_in"})",
+            "invalid args `value` for command `apply_setting`: command apply_setting missing required key value"},
         RefusalCase{"apply_setting", R"({"keyword":"general:gaps_in","value":5})",
                     "invalid args `value` for command `apply_setting`: invalid type: integer `5`, expected a string"},
         // The first key that fails ends the call: keyword is reported, not value.
-        RefusalCase{"apply_setting", R"({"keyword":true})",
-                    "invalid args `keyword` for command `apply_setting`: invalid type: boolean `true`, expected a string"},
+        RefusalCase{
+            "apply_setting", R"({"keyword":true})",
+            "invalid args `keyword` for command `apply_setting`: invalid type: boolean `true`, expected a string"},
         RefusalCase{"hyprctl", R"({"args":"version"})",
                     "invalid args `args` for command `hyprctl`: invalid type: string \"version\", expected a sequence"},
         RefusalCase{"hyprctl", R"({"args":["version",1]})",

@@ -1,11 +1,11 @@
-#include "hyprctl.hpp"
+#include "lib/hyprctl.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
 
-#include "os_error.hpp"
+#include "lib/os_error.hpp"
 #include "temp_env.hpp"
 
 namespace tarnvik {

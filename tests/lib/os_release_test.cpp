@@ -1,4 +1,4 @@
-#include "os_release.hpp"
+#include "lib/os_release.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "process.hpp"
+#include "lib/process.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "os_error.hpp"
+#include "lib/os_error.hpp"
 #include "temp_env.hpp"
 
 namespace tarnvik::process {

@@ -1,8 +1,7 @@
 // The executable as a process: exit status, standard output and standard error
 // for a table of argument lists.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "main/console.hpp"
 
 extern char** environ;
 

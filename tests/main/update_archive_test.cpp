@@ -1,9 +1,9 @@
 // The work directory and the unpacking of verified release archives.
 #include <unistd.h>
 
-#include "update_extract.hpp"
+#include "main/update_extract.hpp"
+#include "main/update_workdir.hpp"
 #include "update_test_support.hpp"
-#include "update_workdir.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Replacing the running executable: the path rules, the direct way and the
 // pkexec way with a fake pkexec first on PATH.
-#include "update_install.hpp"
+#include "main/update_install.hpp"
 
 #include <sys/stat.h>
 
-#include "update_paths.hpp"
+#include "main/update_paths.hpp"
 #include "update_test_support.hpp"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
+#include "lib/process.hpp"
+#include "main/update.hpp"
 #include "temp_env.hpp"
-#include "update.hpp"
 
 namespace update_test {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "update.hpp"
-#include "update_reason.hpp"
-#include "update_signature.hpp"
+#include "main/update.hpp"
+#include "main/update_reason.hpp"
+#include "main/update_signature.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The start-up bundle as the program carries it, checked against the page
 // build it was made from.
-#include "app_context.hpp"
+#include "shell/app_context.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

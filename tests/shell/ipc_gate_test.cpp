@@ -1,4 +1,4 @@
-#include "ipc_gate.hpp"
+#include "shell/ipc_gate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "deferred_responder.hpp"
-#include "glib_main_queue.hpp"
-#include "shell_app_handle.hpp"
+#include "shell/deferred_responder.hpp"
+#include "shell/glib_main_queue.hpp"
+#include "shell/shell_app_handle.hpp"
 
 namespace tarnvik::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "page_grant.hpp"
+#include "shell/page_grant.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,9 @@ TEST(PageGrant, HoldsTheNineCoreModulesTheSecretStoreAndTheLinkOpening) {
             ++extension_commands;
         }
     }
-    const std::map<std::string, int> expected = {{"app", 7},   {"event", 4},   {"image", 5},
-                                                 {"menu", 22}, {"path", 8},    {"resources", 1},
-                                                 {"tray", 11}, {"webview", 4}, {"window", 26},
-                                                 {"secret", 3}};
+    const std::map<std::string, int> expected = {{"app", 7},     {"event", 4},     {"image", 5}, {"menu", 22},
+                                                 {"path", 8},    {"resources", 1}, {"tray", 11}, {"webview", 4},
+                                                 {"window", 26}, {"secret", 3}};
     EXPECT_EQ(per_module, expected);
     EXPECT_EQ(extension_commands, 1);
     EXPECT_TRUE(page_grant_allows("ext:opener.open_url"));

@@ -1,7 +1,7 @@
 // The token item in the Secret Service. SecretStoreKeyring runs under
 // with_keyring.sh (a private bus and keyring); SecretStoreUnreachable runs in
 // a process of its own with no bus to reach.
-#include "secret_store.hpp"
+#include "shell/secret_store.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

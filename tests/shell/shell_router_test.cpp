@@ -1,4 +1,4 @@
-#include "shell_router.hpp"
+#include "shell/shell_router.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "extensions.hpp"
+#include "shell/extensions.hpp"
 
 namespace tarnvik::shell {
 namespace {
@@ -248,8 +248,8 @@ TEST_F(ShellRouterTest, SecretCommandsAnswerFromTheirBlockingJob) {
     EXPECT_FALSE(call("shell:secret.read").has_value());
     ASSERT_EQ(jobs.size(), 1u);
     std::optional<CommandAnswer> got;
-    router_.route(CommandRequest{"shell:secret.read", Json::object(), nullptr,
-                                 Responder([&](CommandAnswer a) { got = a; })});
+    router_.route(
+        CommandRequest{"shell:secret.read", Json::object(), nullptr, Responder([&](CommandAnswer a) { got = a; })});
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_FALSE(got.has_value());
     jobs[1]();

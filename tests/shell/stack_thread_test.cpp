@@ -1,4 +1,4 @@
-#include "stack_thread.hpp"
+#include "shell/stack_thread.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

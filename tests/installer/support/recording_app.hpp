@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
+#include "lib/app_handle.hpp"
 
 namespace tarnvik::testing {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sandbox of fake_env.hpp with the tools a source build calls.
-#include "build_settings.hpp"
-#include "installer.hpp"
+#include "installer/installer.hpp"
+#include "lib/build_settings.hpp"
 #include "support/fake_env.hpp"
 #include "support/recording_app.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config_file.hpp"
+#include "lib/config_file.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
