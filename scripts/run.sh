@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARNVIK_BUILD_TESTS=OFF
 cmake --build build/release -j"$(nproc)"
-exec build/release/src/main/tarnvik "$@"
+exec build/release/src/app/tarnvik "$@"

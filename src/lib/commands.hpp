@@ -33,7 +33,5 @@ public:
     virtual Result<void> build_hyprland_from_source(const AppHandlePtr& app) = 0;
 };
 
-// The real bodies.
-Commands& system_commands();
 
 }  // namespace tarnvik

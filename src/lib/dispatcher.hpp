@@ -11,7 +11,5 @@ namespace tarnvik {
 // (inline commands before returning, install commands from their task).
 bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime);
 
-// The handler the shell installs: the real bodies on the shared runtime.
-bool command_handler(CommandRequest&& request);
 
 }  // namespace tarnvik

@@ -1,5 +1,6 @@
+#include "app/system_commands.hpp"
+
 #include "installer/installer.hpp"
-#include "lib/commands.hpp"
 #include "lib/config_file.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/hyprctl.hpp"

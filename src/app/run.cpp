@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/dispatcher.hpp"
+#include "app/system_commands.hpp"
 #include "shell/app_context.hpp"
 #include "shell/extensions.hpp"
 #include "shell/shell_app.hpp"

@@ -1,30 +1,22 @@
-#include <signal.h>
+#include "main/cli.hpp"
+
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "lib/process.hpp"
-#include "lib/run.hpp"
 #include "main/console.hpp"
-#include "main/update.hpp"
 
-namespace {
+namespace tarnvik {
 
-// Before main: a write to a closed pipe must fail, not end the process.
-[[gnu::constructor]] void ignore_sigpipe() { ::signal(SIGPIPE, SIG_IGN); }
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace tarnvik;
+int cli_main(int argc, char** argv, const CliActions& actions) {
     if (argc < 2) {
-        run();
+        actions.run_window();
         return 0;
     }
     std::string_view arg = argv[1];
     if (arg == "--update" || arg == "-u") {
-        auto r = do_update();
+        auto r = actions.update();
         if (!r) {
             print_colored("red", "[ERROR]", r.error());
             return 1;
@@ -44,6 +36,8 @@ int main(int argc, char** argv) {
         print_help();
         return 1;
     }
-    run();
+    actions.run_window();
     return 0;
 }
+
+}  // namespace tarnvik
