@@ -3,7 +3,7 @@
 
 #include "app/run.hpp"
 #include "main/cli.hpp"
-#include "main/update.hpp"
+#include "update/update.hpp"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "lib/build_settings.hpp"
-#include "lib/os_error.hpp"
 
 namespace tarnvik {
 namespace {
@@ -49,13 +48,6 @@ void print_version() {
     std::string v = build_settings::version;
     write_all(STDOUT_FILENO, "Tarnvik v" + v + "\nHyprland Configuration GUI\nWritten by " +
                                  std::string(build_settings::author) + "\n");
-}
-
-Result<std::filesystem::path> get_current_exe_path() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return make_error(os_error("Failed to get current executable path", ec.value()));
-    return p;
 }
 
 }  // namespace tarnvik

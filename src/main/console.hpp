@@ -1,9 +1,7 @@
 #pragma once
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "lib/result.hpp"
 #include "lib/text_file.hpp"
 
 namespace tarnvik {
@@ -14,8 +12,5 @@ void print_colored(std::string_view colour, std::string_view tag, std::string_vi
 
 void print_help();
 void print_version();
-
-// The target of /proc/self/exe, unchanged.
-Result<std::filesystem::path> get_current_exe_path();
 
 }  // namespace tarnvik

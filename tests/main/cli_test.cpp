@@ -179,11 +179,4 @@ TEST(Console, StatusLineIsOneWriteWithCodes) {
               "\x1b[0m[?]\x1b[0m m\n");
 }
 
-TEST(Console, CurrentExePathIsThisProgram) {
-    auto p = tarnvik::get_current_exe_path();
-    ASSERT_TRUE(p.ok()) << p.error();
-    EXPECT_EQ(p.value().filename(), "main_tests");
-    EXPECT_TRUE(p.value().is_absolute());
-}
-
 }  // namespace

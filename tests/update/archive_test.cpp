@@ -1,9 +1,9 @@
 // The work directory and the unpacking of verified release archives.
 #include <unistd.h>
 
-#include "main/update_extract.hpp"
-#include "main/update_workdir.hpp"
-#include "update_test_support.hpp"
+#include "test_support.hpp"
+#include "update/extract.hpp"
+#include "update/workdir.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/update_install.hpp"
+#include "update/install.hpp"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "lib/result.hpp"
+
 namespace tarnvik::update {
+
+// The target of /proc/self/exe, unchanged.
+Result<std::filesystem::path> get_current_exe_path();
 
 // Below these the executable is replaced through pkexec.
 std::vector<std::filesystem::path> default_system_directories();

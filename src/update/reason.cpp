@@ -1,4 +1,4 @@
-#include "main/update_reason.hpp"
+#include "update/reason.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "main/update_http.hpp"
+#include "update/http.hpp"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "main/update_reason.hpp"
+#include "update/reason.hpp"
 
 namespace tarnvik::update {
 namespace {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "lib/process.hpp"
-#include "main/update.hpp"
 #include "temp_env.hpp"
+#include "update/update.hpp"
 
 namespace update_test {
 
@@ -128,13 +128,13 @@ struct Pki {
     fs::path key(const std::string& name) const { return dir / (name + ".key"); }
 };
 
-// The Python release host (tests/main/release_host.py), stopped on scope exit.
+// The Python release host (tests/update/release_host.py), stopped on scope exit.
 class ReleaseHost {
 public:
     ReleaseHost(const fs::path& root, const fs::path& cert, const fs::path& key)
         : root_(root), log_(root.parent_path() / "requests.log") {
         fs::create_directories(root);
-        std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/main/release_host.py";
+        std::string script = std::string(TARNVIK_SOURCE_DIR) + "/tests/update/release_host.py";
         auto child = tarnvik::process::spawn(
             "python3",
             {script, "--cert", cert.string(), "--key", key.string(), "--root", root.string(), "--log", log_.string()},

@@ -1,4 +1,4 @@
-#include "main/update_signature.hpp"
+#include "update/signature.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

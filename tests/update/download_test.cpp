@@ -2,7 +2,7 @@
 // status, redirects, TLS checks, time limits and the signature.
 #include <sys/stat.h>
 
-#include "update_test_support.hpp"
+#include "test_support.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/update_extract.hpp"
+#include "update/extract.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>

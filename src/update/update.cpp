@@ -1,13 +1,13 @@
-#include "main/update.hpp"
+#include "update/update.hpp"
 
 #include "lib/build_settings.hpp"
 #include "main/console.hpp"
-#include "main/update_extract.hpp"
-#include "main/update_http.hpp"
-#include "main/update_install.hpp"
-#include "main/update_paths.hpp"
-#include "main/update_signature.hpp"
-#include "main/update_workdir.hpp"
+#include "update/extract.hpp"
+#include "update/http.hpp"
+#include "update/install.hpp"
+#include "update/paths.hpp"
+#include "update/signature.hpp"
+#include "update/workdir.hpp"
 
 namespace tarnvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/update_workdir.hpp"
+#include "update/workdir.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

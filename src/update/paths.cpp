@@ -1,4 +1,6 @@
-#include "main/update_paths.hpp"
+#include "update/paths.hpp"
+
+#include "lib/os_error.hpp"
 
 namespace tarnvik::update {
 namespace {
@@ -38,6 +40,13 @@ fs::path staged_path(const fs::path& exe) {
     fs::path staged = exe;
     staged.replace_extension("new");
     return staged;
+}
+
+Result<std::filesystem::path> get_current_exe_path() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return make_error(os_error("Failed to get current executable path", ec.value()));
+    return p;
 }
 
 }  // namespace tarnvik::update

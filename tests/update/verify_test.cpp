@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "main/update.hpp"
-#include "main/update_reason.hpp"
-#include "main/update_signature.hpp"
+#include "update/reason.hpp"
+#include "update/signature.hpp"
+#include "update/update.hpp"
 
 namespace {
 

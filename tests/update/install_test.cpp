@@ -1,11 +1,11 @@
 // Replacing the running executable: the path rules, the direct way and the
 // pkexec way with a fake pkexec first on PATH.
-#include "main/update_install.hpp"
+#include "update/install.hpp"
 
 #include <sys/stat.h>
 
-#include "main/update_paths.hpp"
-#include "update_test_support.hpp"
+#include "test_support.hpp"
+#include "update/paths.hpp"
 
 namespace {
 
@@ -35,6 +35,13 @@ TEST(UpdatePaths, SystemDirectoriesByWholeComponents) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(in_system_directory(c.exe, default_system_directories()), c.elevated) << c.exe;
+}
+
+TEST(UpdatePaths, CurrentExePathIsThisProgram) {
+    auto p = tarnvik::update::get_current_exe_path();
+    ASSERT_TRUE(p.ok()) << p.error();
+    EXPECT_EQ(p.value().filename(), "update_tests");
+    EXPECT_TRUE(p.value().is_absolute());
 }
 
 TEST(UpdatePaths, StagedNameReplacesTheExtension) {
