@@ -113,7 +113,7 @@ def main() -> int:
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after the first script before memory")
     args = parser.parse_args()
     app = args.build / "src" / "app" / "tarnvik"
-    blank = args.build / "src" / "shell" / "bench_blank_window"
+    blank = args.build / "bench" / "bench_blank_window"
     for p in (app, blank):
         if not os.access(p, os.X_OK):
             print(f"missing {p}: build the release build first", file=sys.stderr)

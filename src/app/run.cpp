@@ -9,7 +9,7 @@
 #include "app/system_commands.hpp"
 #include "shell/app_context.hpp"
 #include "shell/extensions.hpp"
-#include "shell/shell_app.hpp"
+#include "shell/gtk/shell_app.hpp"
 #include "shell/stack_thread.hpp"
 
 namespace tarnvik {

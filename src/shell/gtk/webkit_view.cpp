@@ -1,4 +1,4 @@
-#include "shell/webkit_view.hpp"
+#include "shell/gtk/webkit_view.hpp"
 
 #include <cstdio>
 

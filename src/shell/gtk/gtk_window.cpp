@@ -1,6 +1,6 @@
-#include "shell/gtk_window.hpp"
+#include "shell/gtk/gtk_window.hpp"
 
-#include "shell/g_object_ptr.hpp"
+#include "shell/gtk/g_object_ptr.hpp"
 
 namespace tarnvik::shell {
 namespace {

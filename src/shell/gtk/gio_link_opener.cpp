@@ -1,4 +1,4 @@
-#include "shell/gio_link_opener.hpp"
+#include "shell/gtk/gio_link_opener.hpp"
 
 #include <gio/gio.h>
 

@@ -1,4 +1,4 @@
-#include "shell/webkit_scheme.hpp"
+#include "shell/gtk/webkit_scheme.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "shell/content_type.hpp"
 #include "shell/deferred_responder.hpp"
-#include "shell/g_object_ptr.hpp"
+#include "shell/gtk/g_object_ptr.hpp"
 #include "shell/ipc_gate.hpp"
 #include "shell/page_origin.hpp"
 

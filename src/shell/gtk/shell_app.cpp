@@ -1,4 +1,4 @@
-#include "shell/shell_app.hpp"
+#include "shell/gtk/shell_app.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -7,16 +7,16 @@
 #include <memory>
 
 #include "lib/task_runtime.hpp"
-#include "shell/gio_link_opener.hpp"
-#include "shell/gtk_window.hpp"
+#include "shell/gtk/gio_link_opener.hpp"
+#include "shell/gtk/gtk_window.hpp"
+#include "shell/gtk/webkit_downloads.hpp"
+#include "shell/gtk/webkit_scheme.hpp"
+#include "shell/gtk/webkit_view.hpp"
 #include "shell/page_origin.hpp"
 #include "shell/secret_store.hpp"
 #include "shell/shell_app_handle.hpp"
-#include "shell/webkit_downloads.hpp"
-#include "shell/webkit_scheme.hpp"
-#include "shell/webkit_view.hpp"
 #ifdef TARNVIK_AUTOMATION
-#include "shell/webkit_automation.hpp"
+#include "shell/gtk/webkit_automation.hpp"
 #endif
 
 namespace tarnvik::shell {

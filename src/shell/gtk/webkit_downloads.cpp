@@ -1,4 +1,4 @@
-#include "shell/webkit_downloads.hpp"
+#include "shell/gtk/webkit_downloads.hpp"
 
 #include <cstdio>
 #include <system_error>

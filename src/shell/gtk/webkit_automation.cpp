@@ -1,4 +1,4 @@
-#include "shell/webkit_automation.hpp"
+#include "shell/gtk/webkit_automation.hpp"
 
 namespace tarnvik::shell {
 namespace {
