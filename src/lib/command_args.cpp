@@ -57,6 +57,18 @@ Result<std::vector<std::string>> ArgReader::text_list(std::string_view key) cons
     return out;
 }
 
+Result<std::uint64_t> ArgReader::id(std::string_view key) const {
+    auto m = member(key);
+    if (!m) return make_error(m.error());
+    const Json& v = *m.value();
+    constexpr std::uint64_t max_exact = std::uint64_t{1} << 53;
+    if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() > 0)) {
+        const auto n = v.get<std::uint64_t>();
+        if (n >= 1 && n <= max_exact) return n;
+    }
+    return refuse(key, "invalid type: " + describe_found(v) + ", expected a whole number from 1 to 2^53");
+}
+
 Error ArgReader::refuse(std::string_view key, const std::string& reason) const {
     return make_error("invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding one command's named arguments. A failure is the whole refusal
 // text: "invalid args `{key}` for command `{command}`: {reason}".
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     Result<const Json*> member(std::string_view key) const;
     Result<std::string> text(std::string_view key) const;
     Result<std::vector<std::string>> text_list(std::string_view key) const;
+    // A whole number from 1 to 2^53, what a page's number holds exactly (the
+    // ids of event handlers and listeners).
+    Result<std::uint64_t> id(std::string_view key) const;
 
     Error refuse(std::string_view key, const std::string& reason) const;
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lib/command_args.hpp"
 #include "shell/page_origin.hpp"
-#include "shell/shell_args.hpp"
 
 namespace tarnvik::shell {
 namespace {
 
 void open_url(const Json& args, ShellServices& s, Responder& respond) {
-    auto url = text_arg(args, "ext:opener.open_url", "url");
+    auto url = ArgReader(args, "ext:opener.open_url").text("url");
     if (!url) return respond.reject(url.error());
     if (!is_openable_url(url.value()))
         return respond.reject("Not allowed to open " + url.value() + ": only http and https addresses open");

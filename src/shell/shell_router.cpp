@@ -1,7 +1,7 @@
 #include "shell/shell_router.hpp"
 
+#include "lib/command_args.hpp"
 #include "shell/page_grant.hpp"
-#include "shell/shell_args.hpp"
 
 namespace tarnvik::shell {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Result<std::string> event_name_arg(const Json& args, std::string_view command) {
-    auto event = text_arg(args, command, "event");
+    auto event = ArgReader(args, command).text("event");
     if (!event) return event;
     if (!is_valid_event_name(event.value()))
         return make_error("invalid args `event` for command `" + std::string(command) +
@@ -21,7 +21,7 @@ void event_listen(const Json& args, ShellServices& s, Responder& respond) {
     constexpr std::string_view cmd = "shell:event.listen";
     auto event = event_name_arg(args, cmd);
     if (!event) return respond.reject(event.error());
-    auto handler = id_arg(args, cmd, "handler");
+    auto handler = ArgReader(args, cmd).id("handler");
     if (!handler) return respond.reject(handler.error());
     respond.resolve(Json(s.events.add(std::move(event).value(), handler.value())));
 }
@@ -30,7 +30,7 @@ void event_unlisten(const Json& args, ShellServices& s, Responder& respond) {
     constexpr std::string_view cmd = "shell:event.unlisten";
     auto event = event_name_arg(args, cmd);
     if (!event) return respond.reject(event.error());
-    auto id = id_arg(args, cmd, "id");
+    auto id = ArgReader(args, cmd).id("id");
     if (!id) return respond.reject(id.error());
     // Removing a listener that is already gone is not an error for the page.
     s.events.remove(event.value(), id.value());
@@ -49,7 +49,7 @@ void event_emit(const Json& args, ShellServices& s, Responder& respond) {
 // the main loop and answers from there. The token never appears in an answer
 // text or a log line.
 void secret_keep(const Json& args, ShellServices& s, Responder& respond) {
-    auto token = text_arg(args, "shell:secret.keep", "token");
+    auto token = ArgReader(args, "shell:secret.keep").text("token");
     if (!token) return respond.reject(token.error());
     if (!s.keep_secret) return respond.reject("The secret store is not available");
     auto r = std::make_shared<Responder>(std::move(respond));
