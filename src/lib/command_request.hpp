@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,18 +29,28 @@ struct CommandAnswer {
     static CommandAnswer refusal(std::string text) { return {false, Json(std::move(text))}; }
 };
 
-// Answers a call exactly once; later calls are ignored. Movable, not copyable,
-// so it can travel with the request into a task.
+inline constexpr const char* dropped_call_text = "The command ended without an answer";
+
+// Answers a call exactly once; later answers are ignored, and a call dropped
+// without an answer is refused, so the caller never waits for ever. Movable,
+// not copyable, so it can travel with the request into a task.
 class Responder {
 public:
     using Fn = std::function<void(CommandAnswer)>;
 
     Responder() = default;
     explicit Responder(Fn fn) : fn_(std::move(fn)) {}
-    Responder(Responder&&) noexcept = default;
-    Responder& operator=(Responder&&) noexcept = default;
+    Responder(Responder&& other) noexcept : fn_(std::exchange(other.fn_, nullptr)) {}
+    Responder& operator=(Responder&& other) noexcept {
+        if (this != &other) {
+            refuse_if_unanswered();
+            fn_ = std::exchange(other.fn_, nullptr);
+        }
+        return *this;
+    }
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
+    ~Responder() { refuse_if_unanswered(); }
 
     void operator()(CommandAnswer answer) {
         if (!fn_) return;
@@ -53,6 +64,10 @@ public:
     bool answered() const { return !fn_; }
 
 private:
+    void refuse_if_unanswered() {
+        if (fn_) reject(dropped_call_text);
+    }
+
     Fn fn_;
 };
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <mutex>
 
+#include "lib/command_request.hpp"
+
 namespace tarnvik::shell {
 
 class MainQueue {
@@ -22,5 +24,9 @@ private:
     std::deque<std::function<void()>> pending_;
     bool scheduled_ = false;
 };
+
+// A responder whose answer is finished on the main loop, whichever thread
+// answers (or drops) the call.
+Responder main_loop_responder(std::function<void(CommandAnswer)> finish);
 
 }  // namespace tarnvik::shell

@@ -111,13 +111,10 @@ void ShellRouter::add_extension(const Extension& extension) {
 void ShellRouter::route(CommandRequest&& request) {
     if (is_shell_command(request.name)) return run_shell_command(std::move(request));
 
-    // The handler may drop a request it does not know without answering it;
-    // keep a way to refuse the call in that case.
-    auto slot = std::make_shared<Responder>(std::move(request.respond));
-    request.respond = Responder([slot](CommandAnswer answer) { (*slot)(std::move(answer)); });
+    // A handler that does not know the name leaves the request untouched.
     const std::string name = request.name;
     const bool handled = program_commands_ && program_commands_(std::move(request));
-    if (!handled) slot->reject("Command " + name + " not found");
+    if (!handled) request.respond.reject("Command " + name + " not found");
 }
 
 void ShellRouter::run_shell_command(CommandRequest&& request) {

@@ -124,9 +124,14 @@ using DispatcherTest = Fixture;
 
 TEST_F(DispatcherTest, UnknownNamesAreNotHandledAndNothingRuns) {
     for (const char* name : {"Read_Config", "read-config", " read_config", "read_config ", "", "readconfig"}) {
-        EXPECT_FALSE(call(name, Json::object())) << name;
+        CommandRequest request{name, Json::object(), nullptr, box.responder()};
+        EXPECT_FALSE(dispatch(std::move(request), commands, pool)) << name;
+        // Not taken over: the caller still holds the unanswered call and refuses it.
+        EXPECT_FALSE(request.respond.answered()) << name;
+        EXPECT_TRUE(box.answers.empty()) << name;
+        request.respond.reject("not found");
+        box.answers.clear();
     }
-    EXPECT_TRUE(box.answers.empty());
     EXPECT_TRUE(commands.calls.empty());
 }
 
@@ -291,4 +296,35 @@ TEST_F(DispatcherTest, TwoBuildsInARowBothStart) {
 }
 
 }  // namespace
+TEST(Responder, AnswersOnceAndRefusesACallDroppedUnanswered) {
+    std::vector<CommandAnswer> got;
+    auto make = [&] { return Responder([&](CommandAnswer a) { got.push_back(std::move(a)); }); };
+    {
+        Responder r = make();
+        r.resolve(Json(1));
+        r.reject("a second answer is ignored");
+    }
+    { Responder dropped = make(); }
+    {
+        Responder from = make();
+        Responder to = std::move(from);  // the moved-from one holds nothing to refuse
+        to.resolve(Json(2));
+    }
+    {
+        Responder replaced = make();
+        replaced = make();  // the call it held is refused, not lost
+        replaced.resolve(Json(3));
+    }
+    ASSERT_EQ(got.size(), 5u);
+    const std::vector<std::pair<bool, Json>> want = {{true, Json(1)},
+                                                     {false, Json(dropped_call_text)},
+                                                     {true, Json(2)},
+                                                     {false, Json(dropped_call_text)},
+                                                     {true, Json(3)}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].ok, want[i].first) << i;
+        EXPECT_EQ(got[i].value, want[i].second) << i;
+    }
+}
+
 }  // namespace tarnvik

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "shell/deferred_responder.hpp"
 #include "shell/glib_main_queue.hpp"
 #include "shell/shell_app_handle.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/content_type.hpp"
-#include "shell/deferred_responder.hpp"
+#include "shell/glib_main_queue.hpp"
 #include "shell/gtk/g_object_ptr.hpp"
 #include "shell/ipc_gate.hpp"
 #include "shell/page_origin.hpp"
