@@ -244,17 +244,25 @@ TEST_F(ShellRouterTest, SecretCommandsAnswerFromTheirBlockingJob) {
     std::vector<std::function<void()>> jobs;
     services_->run_blocking = [&](std::function<void()> job) { jobs.push_back(std::move(job)); };
     services_->read_secret = []() -> Result<std::optional<std::string>> { return std::optional<std::string>("tok"); };
+    std::optional<CommandAnswer> read, dropped;
+    auto route = [&](std::optional<CommandAnswer>& into) {
+        router_.route(CommandRequest{"shell:secret.read", Json::object(), nullptr,
+                                     Responder([&into](CommandAnswer a) { into = a; })});
+    };
+    route(read);
     // Nothing is answered on the main loop's turn; the job answers later.
-    EXPECT_FALSE(call("shell:secret.read").has_value());
+    EXPECT_FALSE(read.has_value());
     ASSERT_EQ(jobs.size(), 1u);
-    std::optional<CommandAnswer> got;
-    router_.route(
-        CommandRequest{"shell:secret.read", Json::object(), nullptr, Responder([&](CommandAnswer a) { got = a; })});
+    jobs[0]();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->value, Json("tok"));
+    // A job that never runs still answers its call.
+    route(dropped);
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_FALSE(got.has_value());
-    jobs[1]();
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->value, Json("tok"));
+    jobs.clear();
+    ASSERT_TRUE(dropped.has_value());
+    EXPECT_FALSE(dropped->ok);
+    EXPECT_EQ(dropped->value, Json(dropped_call_text));
 }
 
 }  // namespace
