@@ -161,22 +161,27 @@ TEST_F(Download, UntrustedOrWrongNameCertificatesAreRefused) {
     }
 }
 
+// Long enough that the requests that are not stalled finish within it on a
+// loaded machine (a TLS exchange with the test host under sanitizers), short
+// against the host's two-minute stall.
+constexpr std::chrono::milliseconds kStallLimit{5000};
+
 TEST_F(Download, TimeLimitsForTheResponseAndForTheBody) {
     struct Case {
         const char* stall;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {".stall-headers", "Failed to download update: Timeout was reached (limit 1 s)"},
-        {".stall-body", "Failed to read response: Timeout was reached (limit 1 s)"},
+        {".stall-headers", "Failed to download update: Timeout was reached (limit 5 s)"},
+        {".stall-body", "Failed to read response: Timeout was reached (limit 5 s)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stall);
         fs::remove_all(host_->root());
         host_->put(archive_path() + c.stall, "");
         auto s = settings();
-        s.response_timeout = std::chrono::milliseconds(1000);
-        s.body_timeout = std::chrono::milliseconds(1000);
+        s.response_timeout = kStallLimit;
+        s.body_timeout = kStallLimit;
         Run run = run_update(s);
         EXPECT_FALSE(run.result.ok());
         EXPECT_EQ(run.result.error(), c.message);
@@ -229,11 +234,11 @@ TEST_F(Download, UnreachableSignatureFailsVerification) {
     host_->put(archive_path(), make_tar_gz({{"tarnvik", Member::File, kNewExecutable}}));
     host_->put(archive_path() + ".sig.stall-headers", "");
     auto s = settings();
-    s.response_timeout = std::chrono::milliseconds(1000);
+    s.response_timeout = kStallLimit;
     Run run = run_update(s);
     EXPECT_FALSE(run.result.ok());
     EXPECT_EQ(run.result.error(),
-              "Update archive failed verification: could not download the signature: Timeout was reached (limit 1 s)");
+              "Update archive failed verification: could not download the signature: Timeout was reached (limit 5 s)");
     expect_untouched();
 }
 
