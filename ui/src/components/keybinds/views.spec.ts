@@ -2,7 +2,7 @@ import { render } from 'svelte/server';
 import { describe, expect, it, vi } from 'vitest';
 import { KeybindsState } from '../../lib/keybinds/keybinds.svelte';
 import { dispatcherCatalog } from '../../lib/keybinds/tables';
-import { FakeBridge } from '../../lib/testing/fake_bridge';
+import { FakeBridge } from '../../testing/fake_bridge';
 import KeybindModal from '../dialogs/KeybindModal.svelte';
 import KeybindsPanel from '../panels/KeybindsPanel.svelte';
 

@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import type { SystemInfo } from '../../lib/commands';
 import { SetupState } from '../../lib/setup/setup.svelte';
 import { Connection } from '../../lib/shell/connection.svelte';
-import { FakeBridge, SYSTEM_INFO } from '../../lib/testing/fake_bridge';
+import { FakeBridge, SYSTEM_INFO } from '../../testing/fake_bridge';
 import InstallModal from '../dialogs/InstallModal.svelte';
 import SetupPanel from '../panels/SetupPanel.svelte';
 

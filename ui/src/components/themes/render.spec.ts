@@ -3,11 +3,11 @@
 import { describe, expect, it, vi } from 'vitest';
 import { render } from 'svelte/server';
 import { AccountState } from '../../lib/auth/account.svelte';
-import { FakeTokenStore, MemoryStorage } from '../../lib/auth/fake_stores';
+import { FakeTokenStore, MemoryStorage } from '../../testing/fake_stores';
 import { DialogFlags } from '../../lib/dialogs/dialogs.svelte';
 import { defaultSettings } from '../../lib/settings/model';
-import { FakeBridge } from '../../lib/testing/fake_bridge';
-import { FakeFetch } from '../../lib/themes/fake_fetch';
+import { FakeBridge } from '../../testing/fake_bridge';
+import { FakeFetch } from '../../testing/fake_fetch';
 import { ThemeServer } from '../../lib/themes/theme_server';
 import { ThemeState } from '../../lib/themes/themes.svelte';
 import type { Theme } from '../../lib/themes/types';

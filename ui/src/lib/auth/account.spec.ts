@@ -1,10 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
 import { DialogFlags } from '../dialogs/dialogs.svelte';
-import { deferred, settle } from '../testing/fake_bridge';
-import { FakeFetch, json, raw, unreachable, type FetchAnswer } from '../themes/fake_fetch';
+import { deferred, settle } from '../../testing/fake_bridge';
+import { FakeFetch, json, raw, unreachable, type FetchAnswer } from '../../testing/fake_fetch';
 import { CONNECTION_ERROR, ThemeServer } from '../themes/theme_server';
 import { AccountState } from './account.svelte';
-import { FakeTokenStore, MemoryStorage } from './fake_stores';
+import { FakeTokenStore, MemoryStorage } from '../../testing/fake_stores';
 
 const ALICE = { username: 'alice', email: 'alice@example.test', id: 1 };
 const BOB = { username: 'bob', id: 2 };
