@@ -23,7 +23,7 @@ import ThemeLibraryPanel from '../panels/ThemeLibraryPanel.svelte';
 function states() {
     const dialogs = new DialogFlags();
     const server = new ThemeServer(new FakeFetch().fetch, 'https://t.test');
-    const account = new AccountState(server, new FakeTokenStore(), new MemoryStorage(), vi.fn(), dialogs);
+    const account = new AccountState(server, new FakeTokenStore(), new MemoryStorage(), vi.fn());
     const model = { settings: defaultSettings(), generateConfigText: () => '' };
     const themes = new ThemeState(server, new FakeBridge().backend(), vi.fn(), model, account, dialogs);
     return { dialogs, account, themes };

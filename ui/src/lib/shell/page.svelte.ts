@@ -41,7 +41,7 @@ export class PageState {
         this.live = new LiveApply(this.settings, this.backend, show, this.connection);
         this.keybinds = new KeybindsState(this.backend, show, () => this.connection.hyprlandRunning);
         const server = new ThemeServer(fetchFn);
-        this.account = new AccountState(server, shellTokenStore(bridge.invoke), storage, show, this.dialogs);
+        this.account = new AccountState(server, shellTokenStore(bridge.invoke), storage, show);
         this.themes = new ThemeState(server, this.backend, show, this.settings, this.account, this.dialogs);
         this.nav = new Navigation(() => void this.themes.loadThemes());
     }

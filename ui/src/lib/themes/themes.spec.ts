@@ -1,9 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
+import { AccountState } from '../auth/account.svelte';
 import { DialogFlags } from '../dialogs/dialogs.svelte';
 import { generateConfigText } from '../settings/config_text';
 import { defaultSettings, settingsToJson, type Settings } from '../settings/model';
 import { deferred, FakeBridge, Refusal, settle } from '../../testing/fake_bridge';
 import { FakeFetch, json, raw, unreachable, type FetchAnswer, type SentRequest } from '../../testing/fake_fetch';
+import { FakeTokenStore, MemoryStorage } from '../../testing/fake_stores';
 import { ThemeServer } from './theme_server';
 import { ThemeState } from './themes.svelte';
 import type { Theme } from './types';
@@ -29,9 +31,10 @@ function themeState(
     const bridge = new FakeBridge(commands);
     const show = vi.fn();
     const model = new Model();
-    const login = { authToken: 'tok-1' as string | null };
     const dialogs = new DialogFlags();
     const server = new ThemeServer(fake.fetch, 'https://t.test');
+    const login = new AccountState(server, new FakeTokenStore(), new MemoryStorage(), vi.fn());
+    login.authToken = 'tok-1';
     const state = new ThemeState(server, bridge.backend(), show, model, login, dialogs);
     return { state, fake, bridge, show, model, login, dialogs };
 }
@@ -233,7 +236,7 @@ describe('publishTheme', () => {
         await state.publishTheme();
         expect(fake.requests).toEqual([]);
         expect(show).toHaveBeenCalledExactlyOnceWith(text, 'error');
-        expect({ publishModalOpen: dialogs.publishModalOpen, loginModalOpen: dialogs.loginModalOpen }).toEqual(flags);
+        expect({ publishModalOpen: dialogs.publishModalOpen, loginModalOpen: login.loginModalOpen }).toEqual(flags);
     });
 
     it.each([
@@ -252,16 +255,16 @@ describe('publishTheme', () => {
     });
 
     it('switches from the logged-out notice to the chosen account dialog', () => {
-        const { state, dialogs } = themeState();
+        const { state, login, dialogs } = themeState();
         for (const [go, flag] of [
             [state.publishToLogin, 'loginModalOpen'],
             [state.publishToRegister, 'registerModalOpen'],
         ] as const) {
-            dialogs.loginModalOpen = dialogs.registerModalOpen = false;
+            login.loginModalOpen = login.registerModalOpen = false;
             state.openPublish();
             go();
             expect(dialogs.publishModalOpen).toBe(false);
-            expect(dialogs[flag]).toBe(true);
+            expect(login[flag]).toBe(true);
         }
     });
 });

@@ -9,8 +9,6 @@ import type { Theme } from './types';
 /** The open flags these dialogs use (the page's `DialogFlags`). */
 export interface ThemeDialogs {
     publishModalOpen: boolean;
-    loginModalOpen: boolean;
-    registerModalOpen: boolean;
     themeDetailOpen: boolean;
     selectedTheme: unknown | null;
     pendingTheme: unknown | null;
@@ -22,9 +20,11 @@ export interface SettingsModel {
     generateConfigText(): string;
 }
 
-/** The login a publish needs (the page's `AccountState`). */
+/** The login a publish needs, and the dialogs that offer one (the page's `AccountState`). */
 export interface PublishLogin {
     readonly authToken: string | null;
+    openLogin(): void;
+    openRegister(): void;
 }
 
 /**
@@ -128,12 +128,12 @@ export class ThemeState {
 
     publishToLogin = () => {
         this.#dialogs.publishModalOpen = false;
-        this.#dialogs.loginModalOpen = true;
+        this.#login.openLogin();
     };
 
     publishToRegister = () => {
         this.#dialogs.publishModalOpen = false;
-        this.#dialogs.registerModalOpen = true;
+        this.#login.openRegister();
     };
 
     publishTheme = async () => {
