@@ -4,7 +4,6 @@ import { describe, expect, it, vi } from 'vitest';
 import { render } from 'svelte/server';
 import { AccountState } from '../../lib/auth/account.svelte';
 import { FakeTokenStore, MemoryStorage } from '../../testing/fake_stores';
-import { DialogFlags } from '../../lib/dialogs/dialogs.svelte';
 import { defaultSettings } from '../../lib/settings/model';
 import { FakeBridge } from '../../testing/fake_bridge';
 import { FakeFetch } from '../../testing/fake_fetch';
@@ -21,12 +20,11 @@ import ThemeBuilderPanel from '../panels/ThemeBuilderPanel.svelte';
 import ThemeLibraryPanel from '../panels/ThemeLibraryPanel.svelte';
 
 function states() {
-    const dialogs = new DialogFlags();
     const server = new ThemeServer(new FakeFetch().fetch, 'https://t.test');
     const account = new AccountState(server, new FakeTokenStore(), new MemoryStorage(), vi.fn());
     const model = { settings: defaultSettings(), generateConfigText: () => '' };
-    const themes = new ThemeState(server, new FakeBridge().backend(), vi.fn(), model, account, dialogs);
-    return { dialogs, account, themes };
+    const themes = new ThemeState(server, new FakeBridge().backend(), vi.fn(), model, account);
+    return { account, themes };
 }
 
 const ENTITIES: Record<string, string> = { times: '\u00d7', amp: '&', lt: '<', gt: '>', quot: '"' };
