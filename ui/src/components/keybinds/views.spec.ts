@@ -1,18 +1,14 @@
-import { render } from 'svelte/server';
-import { describe, expect, it, vi } from 'vitest';
-import { KeybindsState } from '../../lib/keybinds/keybinds.svelte';
+import { describe, expect, it } from 'vitest';
+import type { KeybindsState } from '../../lib/keybinds/keybinds.svelte';
 import { dispatcherCatalog } from '../../lib/keybinds/tables';
-import { FakeBridge } from '../../testing/fake_bridge';
+import { drawn, fakePage } from '../../testing/page';
 import KeybindModal from '../dialogs/KeybindModal.svelte';
 import KeybindsPanel from '../panels/KeybindsPanel.svelte';
 
 // The markup the server renderer gives for the current state, without
 // Svelte's hydration comments.
 function html(component: 'panel' | 'modal', state: KeybindsState): string {
-    const body =
-        component === 'panel'
-            ? render(KeybindsPanel, { props: { keybinds: state, section: 'keybinds' } }).body
-            : render(KeybindModal, { props: { keybinds: state } }).body;
+    const body = drawn(component === 'panel' ? KeybindsPanel : KeybindModal, state);
     return body.replace(/<!--[\s\S]*?-->/g, '');
 }
 
@@ -46,10 +42,12 @@ function rows(markup: string): string[] {
     return markup.split('<div class="keybind-row').slice(1);
 }
 
+/** The editor of a page showing the Keybinds page. */
 function editor() {
-    const state = new KeybindsState(new FakeBridge().backend(), vi.fn(), () => true);
-    state.loadDefaultKeybinds();
-    return state;
+    const page = fakePage();
+    page.nav.select('keybinds');
+    page.keybinds.loadDefaultKeybinds();
+    return page.keybinds;
 }
 
 describe('the Keybinds page', () => {
