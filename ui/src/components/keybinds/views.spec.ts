@@ -65,7 +65,7 @@ describe('the Keybinds page', () => {
             expect.stringContaining('data-category="all"'),
         ]);
         expect(tags(page, 'input', 'placeholder="Search keybinds..."')).toHaveLength(1);
-        expect(texts(page, 'btn')).toEqual(['+ Add Keybind', 'Apply All']);
+        expect(texts(page, 'btn')).toEqual([...texts(page, 'category-tab'), '+ Add Keybind', 'Apply All']);
         expect(texts(page, 'primary')).toEqual(['Apply All']);
     });
 
@@ -137,7 +137,7 @@ describe('the keybind dialog', () => {
         expect(texts(dialog, 'modal-title')).toEqual(['Add Keybind']);
         expect(texts(dialog, 'combo-placeholder')).toEqual(['Press a key...']);
         expect(texts(dialog, 'badge')).toEqual(['SUPER']);
-        expect(texts(dialog, 'btn')).toEqual(['Record Key', 'Cancel', 'Add Keybind']);
+        expect(texts(dialog, 'btn')).toEqual(['Record Key', 'SUPER', 'SHIFT', 'CTRL', 'ALT', 'Cancel', 'Add Keybind']);
         expect(dialog).not.toContain('Press any key combination...');
         expect(texts(dialog, 'modifier-toggle')).toEqual(['SUPER', 'SHIFT', 'CTRL', 'ALT']);
         expect(tags(dialog, 'button', 'modifier-toggle', 'active')).toHaveLength(1);
@@ -189,7 +189,7 @@ describe('the keybind dialog', () => {
         state.startKeyRecording();
         const dialog = html('modal', state);
         expect(tags(dialog, 'button', 'record-cancel')).toHaveLength(1);
-        expect(texts(dialog, 'btn')).toEqual(['Cancel', 'Cancel', 'Add Keybind']);
+        expect(texts(dialog, 'btn')).toEqual(['Cancel', 'SUPER', 'SHIFT', 'CTRL', 'ALT', 'Cancel', 'Add Keybind']);
         expect(texts(dialog, 'record-hint')).toEqual(['Press any key combination...']);
     });
 
