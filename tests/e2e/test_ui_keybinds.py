@@ -12,7 +12,7 @@ from page import NO_APT_PACKAGE, RUNNING, picture, quiet, status, wait_status
 SOURCE = Path(__file__).resolve().parents[2]
 # A configuration file from a real dotfiles repository: bind, bindm, bindel
 # and bindl lines, comments about binds, variables.
-REAL_CONFIG = (SOURCE / "tests" / "fixtures" / "e2e" / "68mschmitt+hypr.conf").read_text()
+REAL_CONFIG = (SOURCE / "tests" / "fixtures" / "ui" / "68mschmitt+hypr.conf").read_text()
 
 # id, mods, key, dispatcher, params, description, category
 DEFAULTS = [
