@@ -12,7 +12,7 @@ from page import NO_APT_PACKAGE, RUNNING, picture, quiet, status, wait_status
 SOURCE = Path(__file__).resolve().parents[2]
 # A configuration file from a real dotfiles repository: bind, bindm, bindel
 # and bindl lines, comments about binds, variables.
-REAL_CONFIG = (SOURCE / "tests" / "fixtures" / "e2e" / "68mschmitt+hypr.conf").read_text()
+REAL_CONFIG = (SOURCE / "tests" / "fixtures" / "ui" / "68mschmitt+hypr.conf").read_text()
 
 # id, mods, key, dispatcher, params, description, category
 DEFAULTS = [
@@ -99,6 +99,21 @@ def active_modifiers(app):
     return app.execute("return [...document.querySelectorAll('.modifier-toggle.active')].map(b => b.textContent)")
 
 
+def centre(app, element):
+    return app.execute("const r = arguments[0].getBoundingClientRect();"
+                       " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]", element)
+
+
+def drag(app, start, end):
+    """Presses the mouse button at one point of the window and lets go at the other."""
+    app.actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+        {"type": "pointerMove", "x": start[0], "y": start[1], "origin": "viewport"},
+        {"type": "pointerDown", "button": 0},
+        {"type": "pointerMove", "x": end[0], "y": end[1], "origin": "viewport"},
+        {"type": "pointerUp", "button": 0}]}])
+    app.release_actions()
+
+
 class EditingTest(harness.AppTestCase):
     """Hyprland is not running: the list is edited in memory, the file never changes."""
 
@@ -143,10 +158,7 @@ class EditingTest(harness.AppTestCase):
         params = app.find("[data-dialog=KeybindModal] input[placeholder='command (e.g., kitty, firefox)']")
         app.send_keys(params, "foot --server")
         self.assertEqual(app.property(params, "value"), "foot --server")
-        # The button's own click: under load a pointer click here right after
-        # typing was seen to close the dialog unsaved, as a click beside the
-        # box would.
-        app.execute("arguments[0].click()", app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
+        app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
         self.assertEqual(wait_status(app, "Keybind added")[1], "status-bar success")
         self.assertIsNone(dialog(app))
         added = ("21", ["CTRL", "ALT"], "D", "exec", "foot --server", "Run foot", "apps")
@@ -167,6 +179,32 @@ class EditingTest(harness.AppTestCase):
         expected = [shown(e) for e in DEFAULTS] + [shown(added)]
         expected[4] = shown(edited)
         self.assertEqual(rows(app), expected)
+
+    def test_only_a_press_and_release_both_on_the_overlay_close_the_dialog(self):
+        app = self.app
+        open_keybinds(app)
+        app.click(app.find_by_text("button", "+ Add Keybind"))
+        caption = app.find("[data-dialog=KeybindModal] input[placeholder='What does this keybind do?']")
+        app.send_keys(caption, "Launch the terminal")
+        overlay = (5, 5)
+        # Selecting the field's text by dragging past the box's edge, and the
+        # reverse: the click these make goes to the overlay, which holds both ends.
+        shift = app.find_by_text("[data-dialog=KeybindModal] .modifier-toggle", "SHIFT")
+        for start, end in ((centre(app, caption), overlay), (overlay, centre(app, caption))):
+            drag(app, start, end)
+            closed = f"a press at {start} released at {end} closed the dialog"
+            self.assertIsNotNone(dialog(app), closed)
+            # A later click's effect shows only after the drag's own.
+            app.click(shift)
+            harness.wait_until(lambda: "SHIFT" in active_modifiers(app), what="SHIFT to toggle on")
+            self.assertIsNotNone(dialog(app), closed)
+            self.assertEqual(app.property(caption, "value"), "Launch the terminal")
+            app.click(shift)
+            harness.wait_until(lambda: active_modifiers(app) == ["SUPER"], what="SHIFT to toggle off")
+
+        drag(app, overlay, overlay)
+        harness.wait_until(lambda: dialog(app) is None, what="the overlay to close the dialog")
+        self.assertEqual(rows(app), [shown(e) for e in DEFAULTS])
 
     def test_deleting_every_entry_refills_the_defaults(self):
         app = self.app

@@ -1,18 +1,14 @@
-import { render } from 'svelte/server';
-import { describe, expect, it, vi } from 'vitest';
-import { KeybindsState } from '../../lib/keybinds/keybinds.svelte';
+import { describe, expect, it } from 'vitest';
+import type { KeybindsState } from '../../lib/keybinds/keybinds.svelte';
 import { dispatcherCatalog } from '../../lib/keybinds/tables';
-import { FakeBridge } from '../../lib/testing/fake_bridge';
+import { drawn, fakePage } from '../../testing/page';
 import KeybindModal from '../dialogs/KeybindModal.svelte';
 import KeybindsPanel from '../panels/KeybindsPanel.svelte';
 
 // The markup the server renderer gives for the current state, without
 // Svelte's hydration comments.
 function html(component: 'panel' | 'modal', state: KeybindsState): string {
-    const body =
-        component === 'panel'
-            ? render(KeybindsPanel, { props: { keybinds: state, section: 'keybinds' } }).body
-            : render(KeybindModal, { props: { keybinds: state } }).body;
+    const body = drawn(component === 'panel' ? KeybindsPanel : KeybindModal, state);
     return body.replace(/<!--[\s\S]*?-->/g, '');
 }
 
@@ -46,10 +42,12 @@ function rows(markup: string): string[] {
     return markup.split('<div class="keybind-row').slice(1);
 }
 
+/** The editor of a page showing the Keybinds page. */
 function editor() {
-    const state = new KeybindsState(new FakeBridge().backend(), vi.fn(), () => true);
-    state.loadDefaultKeybinds();
-    return state;
+    const page = fakePage();
+    page.nav.select('keybinds');
+    page.keybinds.loadDefaultKeybinds();
+    return page.keybinds;
 }
 
 describe('the Keybinds page', () => {
@@ -67,7 +65,7 @@ describe('the Keybinds page', () => {
             expect.stringContaining('data-category="all"'),
         ]);
         expect(tags(page, 'input', 'placeholder="Search keybinds..."')).toHaveLength(1);
-        expect(texts(page, 'btn')).toEqual(['+ Add Keybind', 'Apply All']);
+        expect(texts(page, 'btn')).toEqual([...texts(page, 'category-tab'), '+ Add Keybind', 'Apply All']);
         expect(texts(page, 'primary')).toEqual(['Apply All']);
     });
 
@@ -139,7 +137,7 @@ describe('the keybind dialog', () => {
         expect(texts(dialog, 'modal-title')).toEqual(['Add Keybind']);
         expect(texts(dialog, 'combo-placeholder')).toEqual(['Press a key...']);
         expect(texts(dialog, 'badge')).toEqual(['SUPER']);
-        expect(texts(dialog, 'btn')).toEqual(['Record Key', 'Cancel', 'Add Keybind']);
+        expect(texts(dialog, 'btn')).toEqual(['Record Key', 'SUPER', 'SHIFT', 'CTRL', 'ALT', 'Cancel', 'Add Keybind']);
         expect(dialog).not.toContain('Press any key combination...');
         expect(texts(dialog, 'modifier-toggle')).toEqual(['SUPER', 'SHIFT', 'CTRL', 'ALT']);
         expect(tags(dialog, 'button', 'modifier-toggle', 'active')).toHaveLength(1);
@@ -191,7 +189,7 @@ describe('the keybind dialog', () => {
         state.startKeyRecording();
         const dialog = html('modal', state);
         expect(tags(dialog, 'button', 'record-cancel')).toHaveLength(1);
-        expect(texts(dialog, 'btn')).toEqual(['Cancel', 'Cancel', 'Add Keybind']);
+        expect(texts(dialog, 'btn')).toEqual(['Cancel', 'SUPER', 'SHIFT', 'CTRL', 'ALT', 'Cancel', 'Add Keybind']);
         expect(texts(dialog, 'record-hint')).toEqual(['Press any key combination...']);
     });
 

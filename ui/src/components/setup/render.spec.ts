@@ -1,19 +1,18 @@
 // What the Setup panel and the install dialog draw for a given state,
 // rendered to HTML on the server side (no DOM here).
-import { render } from 'svelte/server';
 import { describe, expect, it } from 'vitest';
 import type { SystemInfo } from '../../lib/commands';
-import { SetupState } from '../../lib/setup/setup.svelte';
-import { Connection } from '../../lib/shell/connection.svelte';
-import { FakeBridge, SYSTEM_INFO } from '../../lib/testing/fake_bridge';
+import { GUIDE_URL } from '../../lib/config';
+import type { SetupState } from '../../lib/setup/setup.svelte';
+import { SYSTEM_INFO } from '../../testing/fake_bridge';
+import { drawn, fakePage } from '../../testing/page';
 import InstallModal from '../dialogs/InstallModal.svelte';
 import SetupPanel from '../panels/SetupPanel.svelte';
 
-const GUIDE = 'https://guide.test/Getting-Started/Installation/';
 const HEADING = 'System Setup Configure your Hyprland environment';
 
 function setupState(info: Partial<SystemInfo> | null, inRepos = false): SetupState {
-    const setup = new SetupState(new FakeBridge().backend(), () => {}, new Connection(), GUIDE);
+    const { setup } = fakePage();
     setup.systemLoading = false;
     setup.systemInfo = info ? { ...SYSTEM_INFO, ...info } : null;
     setup.inRepos = inRepos;
@@ -21,8 +20,8 @@ function setupState(info: Partial<SystemInfo> | null, inRepos = false): SetupSta
 }
 
 const markup = (body: string) => body.replace(/<!--[\s\S]*?-->/g, '');
-const panel = (setup: SetupState) => markup(render(SetupPanel, { props: { setup } }).body);
-const dialog = (setup: SetupState) => markup(render(InstallModal, { props: { setup } }).body);
+const panel = (setup: SetupState) => markup(drawn(SetupPanel, setup));
+const dialog = (setup: SetupState) => markup(drawn(InstallModal, setup));
 
 const ENTITIES: Record<string, string> = { times: '\u00d7', amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'" };
 
@@ -117,7 +116,7 @@ describe('the Setup panel', () => {
         expect(text).toContain('Quick Actions Manual installation required for Unknown. \u{1F4D6} View Guide');
         expect(text).toContain('Hyprland in repos No Build from source Manual Package manager unknown');
         expect(text).not.toContain('Building Hyprland on');
-        expect(tags(html, 'a', 'action-btn', `href="${GUIDE}"`)).toHaveLength(1);
+        expect(tags(html, 'a', 'action-btn', `href="${GUIDE_URL}"`)).toHaveLength(1);
         expect(tags(html, 'span', 'badge-plain', 'small')).toHaveLength(1);
         expect(tags(html, 'span', 'badge-error', 'small')).toHaveLength(1);
     });

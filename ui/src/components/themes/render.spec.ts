@@ -1,16 +1,9 @@
 // What the theme and account components draw for a given state, rendered
 // to HTML on the server side (no DOM here).
-import { describe, expect, it, vi } from 'vitest';
-import { render } from 'svelte/server';
-import { AccountState } from '../../lib/auth/account.svelte';
-import { FakeTokenStore, MemoryStorage } from '../../lib/auth/fake_stores';
-import { DialogFlags } from '../../lib/dialogs/dialogs.svelte';
-import { defaultSettings } from '../../lib/settings/model';
-import { FakeBridge } from '../../lib/testing/fake_bridge';
-import { FakeFetch } from '../../lib/themes/fake_fetch';
-import { ThemeServer } from '../../lib/themes/theme_server';
-import { ThemeState } from '../../lib/themes/themes.svelte';
+import { describe, expect, it } from 'vitest';
+import type { ThemeState } from '../../lib/themes/themes.svelte';
 import type { Theme } from '../../lib/themes/types';
+import { drawn, fakePage } from '../../testing/page';
 import AccountArea from '../shell/AccountArea.svelte';
 import ConfirmThemeInstallModal from '../dialogs/ConfirmThemeInstallModal.svelte';
 import LoginModal from '../dialogs/LoginModal.svelte';
@@ -19,15 +12,6 @@ import RegisterModal from '../dialogs/RegisterModal.svelte';
 import ThemeDetailModal from '../dialogs/ThemeDetailModal.svelte';
 import ThemeBuilderPanel from '../panels/ThemeBuilderPanel.svelte';
 import ThemeLibraryPanel from '../panels/ThemeLibraryPanel.svelte';
-
-function states() {
-    const dialogs = new DialogFlags();
-    const server = new ThemeServer(new FakeFetch().fetch, 'https://t.test');
-    const account = new AccountState(server, new FakeTokenStore(), new MemoryStorage(), vi.fn(), dialogs);
-    const model = { settings: defaultSettings(), generateConfigText: () => '' };
-    const themes = new ThemeState(server, new FakeBridge().backend(), vi.fn(), model, account, dialogs);
-    return { dialogs, account, themes };
-}
 
 const ENTITIES: Record<string, string> = { times: '\u00d7', amp: '&', lt: '<', gt: '>', quot: '"' };
 
@@ -52,27 +36,27 @@ describe('theme library panel', () => {
             ['No themes available', 'Loading'],
         ],
     ])('%s', (_name, arrange, shown, hidden) => {
-        const { themes } = states();
+        const { themes } = fakePage();
         arrange(themes);
-        const text = textOf(render(ThemeLibraryPanel, { props: { themes, onCreateTheme: () => {} } }).body);
+        const text = textOf(drawn(ThemeLibraryPanel, themes));
         expect(text.startsWith('Browse Themes Refresh')).toBe(true);
         for (const part of shown) expect(text).toContain(part);
         for (const part of hidden) expect(text).not.toContain(part);
     });
 
     it('keeps the order of the list', () => {
-        const { themes } = states();
+        const { themes } = fakePage();
         themes.themes = [{ name: 'B' }, { name: 'A' }, { name: 'C' }];
-        const html = render(ThemeLibraryPanel, { props: { themes, onCreateTheme: () => {} } }).body;
+        const html = drawn(ThemeLibraryPanel, themes);
         expect([...html.matchAll(/<h3[^>]*>([^<]*)<\/h3>/g)].map((m) => m[1])).toEqual(['B', 'A', 'C']);
     });
 });
 
 describe('theme detail dialog', () => {
     const detail = (theme: Theme) => {
-        const { themes } = states();
+        const { themes } = fakePage();
         themes.openThemeDetail(theme);
-        return render(ThemeDetailModal, { props: { themes } }).body;
+        return drawn(ThemeDetailModal, themes);
     };
 
     it('shows every part of a full theme', () => {
@@ -102,10 +86,10 @@ describe('theme detail dialog', () => {
 
 describe('install confirmation', () => {
     it('shows the whole configuration text unchanged, escaped as text', () => {
-        const { themes } = states();
+        const { themes } = fakePage();
         const config = 'general {\n    gaps_in = 3\n}\n# <script>alert(1)</script> & more\n';
         void themes.installTheme({ name: 'Nord', config });
-        const html = render(ConfirmThemeInstallModal, { props: { themes } }).body;
+        const html = drawn(ConfirmThemeInstallModal, themes);
         expect(html).toContain('Install "Nord"?');
         const pre = /<pre class="config-text[^"]*">([\s\S]*?)<\/pre>/.exec(html)?.[1];
         expect(pre?.replace(/&lt;/g, '<').replace(/&amp;/g, '&')).toBe(config);
@@ -115,18 +99,18 @@ describe('install confirmation', () => {
 
 describe('account', () => {
     it('shows Login and Register while logged out, the user and Logout while logged in', () => {
-        const { account } = states();
-        expect(textOf(render(AccountArea, { props: { account } }).body)).toBe('Login Register');
+        const { account } = fakePage();
+        expect(textOf(drawn(AccountArea, account))).toBe('Login Register');
         account.currentUser = { username: 'alice' };
-        expect(textOf(render(AccountArea, { props: { account } }).body)).toBe('👤 alice Logout');
+        expect(textOf(drawn(AccountArea, account))).toBe('👤 alice Logout');
     });
 
     it.each([
         [LoginModal, 'Login to Tarnvik', 'Login', 'Logging in...'],
         [RegisterModal, 'Create Account', 'Create Account', 'Creating...'],
     ] as const)('%# shows its error only when there is one, and its busy label', (modal, title, idle, busy) => {
-        const { account } = states();
-        const draw = () => render(modal, { props: { account } }).body;
+        const { account } = fakePage();
+        const draw = () => drawn(modal, account);
         let html = draw();
         expect(textOf(html).startsWith(title)).toBe(true);
         expect(html).not.toContain('auth-error');
@@ -145,19 +129,18 @@ describe('publish dialog', () => {
         [true, 'Publish Theme Theme Name Description Cancel Publish'],
         [false, 'Publish Theme You need to be logged in to publish themes. Login Register'],
     ])('logged in %s', (loggedIn, text) => {
-        const { themes } = states();
-        expect(textOf(render(PublishThemeModal, { props: { themes, loggedIn } }).body)).toBe(text);
+        const { themes, account } = fakePage();
+        account.currentUser = loggedIn ? { username: 'alice' } : null;
+        expect(textOf(drawn(PublishThemeModal, themes))).toBe(text);
     });
 });
 
 describe('theme builder', () => {
     it('styles the two demo windows from the model', () => {
-        const settings = defaultSettings();
-        settings.decoration.rounding = 0;
-        settings.decoration.shadow_enabled = false;
-        const noop = () => {};
-        const props = { settings, onPublish: noop, onSaveLocally: noop, onExport: noop };
-        const html = render(ThemeBuilderPanel, { props }).body;
+        const { settings } = fakePage();
+        settings.settings.decoration.rounding = 0;
+        settings.settings.decoration.shadow_enabled = false;
+        const html = drawn(ThemeBuilderPanel, settings);
         const styleOf = (title: string) => new RegExp(`style="([^"]*)"[^>]*data-window="${title}"`).exec(html)?.[1];
         expect(styleOf('Active Window')).toContain('border-radius: 0px');
         expect(styleOf('Active Window')).toContain('box-shadow: none');

@@ -1,10 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
-import { DialogFlags } from '../dialogs/dialogs.svelte';
-import { deferred, settle } from '../testing/fake_bridge';
-import { FakeFetch, json, raw, unreachable, type FetchAnswer } from '../themes/fake_fetch';
+import { deferred, settle } from '../../testing/fake_bridge';
+import { FakeFetch, json, raw, unreachable, type FetchAnswer } from '../../testing/fake_fetch';
 import { CONNECTION_ERROR, ThemeServer } from '../themes/theme_server';
 import { AccountState } from './account.svelte';
-import { FakeTokenStore, MemoryStorage } from './fake_stores';
+import { FakeTokenStore, MemoryStorage } from '../../testing/fake_stores';
 
 const ALICE = { username: 'alice', email: 'alice@example.test', id: 1 };
 const BOB = { username: 'bob', id: 2 };
@@ -14,15 +13,14 @@ function account(answer: FetchAnswer | (() => Promise<FetchAnswer>) = unreachabl
     const fake = new FakeFetch(answer);
     const tokens = new FakeTokenStore();
     const show = vi.fn();
-    const dialogs = new DialogFlags();
-    const state = new AccountState(new ThemeServer(fake.fetch, 'https://t.test'), tokens, storage, show, dialogs);
-    return { state, fake, tokens, storage, show, dialogs };
+    const state = new AccountState(new ThemeServer(fake.fetch, 'https://t.test'), tokens, storage, show);
+    return { state, fake, tokens, storage, show };
 }
 
 describe('login and registration', () => {
     it('logs in: keeps the user in page storage and the token in the secret store only', async () => {
-        const { state, tokens, storage, show, dialogs } = account(success(ALICE));
-        dialogs.loginModalOpen = true;
+        const { state, tokens, storage, show } = account(success(ALICE));
+        state.loginModalOpen = true;
         state.loginEmail = 'alice@example.test';
         state.loginPassword = 'pw';
 
@@ -34,7 +32,7 @@ describe('login and registration', () => {
         expect(JSON.parse(storage.items.get('tarnvik_user')!)).toEqual(ALICE);
         expect(storage.items.has('tarnvik_token')).toBe(false);
         expect(tokens.token).toBe('tok-1');
-        expect(dialogs.loginModalOpen).toBe(false);
+        expect(state.loginModalOpen).toBe(false);
         expect([state.loginEmail, state.loginPassword]).toEqual(['', '']);
         expect(show).toHaveBeenCalledExactlyOnceWith('Welcome back, alice!', 'success');
         expect(state.authBusy).toBe(false);
@@ -42,8 +40,8 @@ describe('login and registration', () => {
 
     it('registers and logs in as the user of the answer', async () => {
         const answer = json(201, { success: true, data: { token: 'tok-2', user: BOB } });
-        const { state, fake, tokens, show, dialogs } = account(answer);
-        dialogs.registerModalOpen = true;
+        const { state, fake, tokens, show } = account(answer);
+        state.registerModalOpen = true;
         state.registerEmail = 'b@x.test';
         state.registerUsername = 'typed-name';
         state.registerPassword = 'longpassword';
@@ -53,7 +51,7 @@ describe('login and registration', () => {
         expect(fake.requests[0].body).toBe('{"email":"b@x.test","username":"typed-name","password":"longpassword"}');
         expect(state.currentUser).toEqual(BOB);
         expect(tokens.token).toBe('tok-2');
-        expect(dialogs.registerModalOpen).toBe(false);
+        expect(state.registerModalOpen).toBe(false);
         expect([state.registerEmail, state.registerUsername, state.registerPassword]).toEqual(['', '', '']);
         expect(show).toHaveBeenCalledExactlyOnceWith('Welcome, bob! Account created.', 'success');
     });
@@ -64,9 +62,9 @@ describe('login and registration', () => {
         ['register', json(400, { success: false }), 'Registration failed'],
         ['register', unreachable, CONNECTION_ERROR],
     ] as const)('a failed %s keeps nothing and leaves the dialog as it was', async (which, answer, text) => {
-        const { state, tokens, storage, show, dialogs } = account(answer);
-        dialogs.loginModalOpen = which === 'login';
-        dialogs.registerModalOpen = which === 'register';
+        const { state, tokens, storage, show } = account(answer);
+        state.loginModalOpen = which === 'login';
+        state.registerModalOpen = which === 'register';
         state.loginEmail = state.registerEmail = 'a@b.test';
         state.loginPassword = state.registerPassword = 'pw';
 
@@ -78,19 +76,19 @@ describe('login and registration', () => {
         expect(state.authToken).toBeNull();
         expect(storage.items.size).toBe(0);
         expect(tokens.log).toEqual([]);
-        expect([dialogs.loginModalOpen, dialogs.registerModalOpen]).toEqual([which === 'login', which === 'register']);
+        expect([state.loginModalOpen, state.registerModalOpen]).toEqual([which === 'login', which === 'register']);
         expect(which === 'login' ? state.loginEmail : state.registerEmail).toBe('a@b.test');
         expect(show).not.toHaveBeenCalled();
     });
 
     it('is busy while the request runs and empties the old error only when one starts', async () => {
         const answer = deferred<FetchAnswer>();
-        const { state, dialogs } = account(json(200, { success: false, message: 'Invalid credentials' }));
+        const { state } = account(json(200, { success: false, message: 'Invalid credentials' }));
         await state.login();
         // Switching dialogs keeps the error.
         state.loginToRegister();
-        expect(dialogs.registerModalOpen).toBe(true);
-        expect(dialogs.loginModalOpen).toBe(false);
+        expect(state.registerModalOpen).toBe(true);
+        expect(state.loginModalOpen).toBe(false);
         state.registerToLogin();
         expect(state.authError).toBe('Invalid credentials');
 
@@ -107,7 +105,7 @@ describe('login and registration', () => {
 
     it('applies a success that arrives after the dialog was closed', async () => {
         const answer = deferred<FetchAnswer>();
-        const { state, show, dialogs } = account(() => answer.promise);
+        const { state, show } = account(() => answer.promise);
         state.openLogin();
         state.loginEmail = 'alice@example.test';
         const running = state.login();
@@ -116,7 +114,7 @@ describe('login and registration', () => {
         await running;
         expect(state.currentUser).toEqual(ALICE);
         expect(state.loginEmail).toBe('');
-        expect(dialogs.loginModalOpen).toBe(false);
+        expect(state.loginModalOpen).toBe(false);
         expect(show).toHaveBeenCalledWith('Welcome back, alice!', 'success');
     });
 

@@ -5,23 +5,19 @@ import { LEGACY_TOKEN_KEY, removeItem, USER_KEY, writeItem, type PageStorage } f
 import { restoreLogin } from './restore';
 import type { TokenStore } from './token_store';
 
-/** The open flags of the two account dialogs (the page's `DialogFlags`). */
-export interface AccountDialogs {
-    loginModalOpen: boolean;
-    registerModalOpen: boolean;
-}
-
 export function usernameOf(user: User | null): string {
     return typeof user?.username === 'string' ? user.username : '';
 }
 
 /**
- * The theme-server login: the two dialogs' fields, one busy flag and one
- * error text for both, and the token and user kept between runs.
+ * The theme-server login: the two dialogs with their fields, one busy flag
+ * and one error text for both, and the token and user kept between runs.
  */
 export class AccountState {
     authToken = $state<string | null>(null);
     currentUser = $state<User | null>(null);
+    loginModalOpen = $state(false);
+    registerModalOpen = $state(false);
     loginEmail = $state('');
     loginPassword = $state('');
     registerEmail = $state('');
@@ -34,28 +30,12 @@ export class AccountState {
     #tokens: TokenStore;
     #storage: PageStorage;
     #showToast: ShowToast;
-    #dialogs: AccountDialogs;
 
-    constructor(
-        server: ThemeServer,
-        tokens: TokenStore,
-        storage: PageStorage,
-        showToast: ShowToast,
-        dialogs: AccountDialogs,
-    ) {
+    constructor(server: ThemeServer, tokens: TokenStore, storage: PageStorage, showToast: ShowToast) {
         this.#server = server;
         this.#tokens = tokens;
         this.#storage = storage;
         this.#showToast = showToast;
-        this.#dialogs = dialogs;
-    }
-
-    get loginModalOpen() {
-        return this.#dialogs.loginModalOpen;
-    }
-
-    get registerModalOpen() {
-        return this.#dialogs.registerModalOpen;
     }
 
     get username() {
@@ -64,30 +44,30 @@ export class AccountState {
 
     // Opening and closing leave the fields and the error text as they are.
     openLogin = () => {
-        this.#dialogs.loginModalOpen = true;
+        this.loginModalOpen = true;
     };
     openRegister = () => {
-        this.#dialogs.registerModalOpen = true;
+        this.registerModalOpen = true;
     };
     closeLogin = () => {
-        this.#dialogs.loginModalOpen = false;
+        this.loginModalOpen = false;
     };
     closeRegister = () => {
-        this.#dialogs.registerModalOpen = false;
+        this.registerModalOpen = false;
     };
     loginToRegister = () => {
-        this.#dialogs.loginModalOpen = false;
-        this.#dialogs.registerModalOpen = true;
+        this.loginModalOpen = false;
+        this.registerModalOpen = true;
     };
     registerToLogin = () => {
-        this.#dialogs.registerModalOpen = false;
-        this.#dialogs.loginModalOpen = true;
+        this.registerModalOpen = false;
+        this.loginModalOpen = true;
     };
 
     login = async () => {
         const outcome = await this.#request(() => this.#server.login(this.loginEmail, this.loginPassword));
         if (!outcome) return;
-        this.#dialogs.loginModalOpen = false;
+        this.loginModalOpen = false;
         this.loginEmail = '';
         this.loginPassword = '';
         this.#showToast(`Welcome back, ${this.username}!`, 'success');
@@ -98,7 +78,7 @@ export class AccountState {
             this.#server.register(this.registerEmail, this.registerUsername, this.registerPassword),
         );
         if (!outcome) return;
-        this.#dialogs.registerModalOpen = false;
+        this.registerModalOpen = false;
         this.registerEmail = '';
         this.registerUsername = '';
         this.registerPassword = '';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { deferred, settle } from '../testing/fake_bridge';
-import { FakeTokenStore, MemoryStorage } from './fake_stores';
+import { deferred, settle } from '../../testing/fake_bridge';
+import { FakeTokenStore, MemoryStorage } from '../../testing/fake_stores';
 import { restoreLogin } from './restore';
 
 const USER = { username: 'alice', id: 3, roles: ['maker'] };

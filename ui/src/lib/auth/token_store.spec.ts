@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FakeBridge, Refusal } from '../testing/fake_bridge';
+import { FakeBridge, Refusal } from '../../testing/fake_bridge';
 import { shellTokenStore } from './token_store';
 
 describe('token store over the shell commands', () => {

@@ -3,7 +3,8 @@ import { describe, expect, it } from 'vitest';
 import { bindLine, buildBindLines, isBindLine, replaceBindLines } from './bind_lines';
 import { defaultKeybinds, type Keybind } from './tables';
 
-const fixture = (name: string) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), 'utf8');
+const fixture = (name: string) =>
+    readFileSync(new URL(`../../../../tests/fixtures/ui/${name}`, import.meta.url), 'utf8');
 const FIXTURES = ['0ju1c3+hyprland.conf', '68mschmitt+hypr.conf'];
 
 function entry(fields: Partial<Keybind>): Keybind {

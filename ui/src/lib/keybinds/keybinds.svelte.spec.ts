@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { deferred, FakeBridge, Refusal, settle } from '../testing/fake_bridge';
+import { deferred, FakeBridge, Refusal, settle } from '../../testing/fake_bridge';
 import { buildBindLines } from './bind_lines';
 import { KeybindsState, type RecordedKeyEvent } from './keybinds.svelte';
 import { defaultKeybinds, type Keybind } from './tables';

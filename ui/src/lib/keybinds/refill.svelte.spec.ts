@@ -1,6 +1,6 @@
 import { flushSync } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
-import { FakeBridge } from '../testing/fake_bridge';
+import { FakeBridge } from '../../testing/fake_bridge';
 import { KeybindsState } from './keybinds.svelte';
 
 // Effects run only where modules are compiled as for the page; the default

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Connection } from '../shell/connection.svelte';
-import { FakeBridge, Refusal, settle } from '../testing/fake_bridge';
+import { FakeBridge, Refusal, settle } from '../../testing/fake_bridge';
 import { generateConfigText } from './config_text';
 import {
     ANIMATIONS_GROUPS,

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBridge, Refusal } from '../testing/fake_bridge';
+import { FakeBridge, Refusal } from '../../testing/fake_bridge';
 import { generateConfigText } from './config_text';
 import { SettingsState } from './settings.svelte';
 

@@ -4,7 +4,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { GUIDE_HOST } from '../config';
 import { Connection } from '../shell/connection.svelte';
-import { deferred, FakeBridge, Refusal, settle, SYSTEM_INFO } from '../testing/fake_bridge';
+import { deferred, FakeBridge, Refusal, settle, SYSTEM_INFO } from '../../testing/fake_bridge';
 import { SetupState } from './setup.svelte';
 
 const NOT_INSTALLED = { ...SYSTEM_INFO, hyprland_installed: false, hyprland_version: '', hyprland_running: false };

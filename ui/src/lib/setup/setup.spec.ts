@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Connection } from '../shell/connection.svelte';
-import { FakeBridge, Refusal, settle, SYSTEM_INFO } from '../testing/fake_bridge';
+import { FakeBridge, Refusal, settle, SYSTEM_INFO } from '../../testing/fake_bridge';
 import { MAX_INSTALL_LOGS, SetupState } from './setup.svelte';
 
 function setupWith(answers: Record<string, unknown>) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SystemInfo } from '../commands';
-import { SYSTEM_INFO } from '../testing/fake_bridge';
+import { SYSTEM_INFO } from '../../testing/fake_bridge';
 import {
     dialogEndButtons,
     dialogView,

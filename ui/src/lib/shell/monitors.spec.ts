@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { FakeBridge, Refusal } from '../testing/fake_bridge';
+import { FakeBridge, Refusal } from '../../testing/fake_bridge';
 import { detectMonitors } from './monitors';
 
 describe('Detect Monitors', () => {

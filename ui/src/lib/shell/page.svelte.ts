@@ -2,7 +2,6 @@ import { AccountState } from '../auth/account.svelte';
 import { browserStorage, type PageStorage } from '../auth/page_storage';
 import { shellTokenStore } from '../auth/token_store';
 import { createBackend, type Backend, type Bridge } from '../commands';
-import { DialogFlags } from '../dialogs/dialogs.svelte';
 import { KeybindsState } from '../keybinds/keybinds.svelte';
 import { LiveApply } from '../settings/live_apply.svelte';
 import { SettingsState } from '../settings/settings.svelte';
@@ -24,7 +23,6 @@ export class PageState {
     readonly backend: Backend;
     readonly toast = new Toast();
     readonly connection = new Connection();
-    readonly dialogs = new DialogFlags();
     readonly setup: SetupState;
     readonly settings: SettingsState;
     readonly live: LiveApply;
@@ -41,8 +39,8 @@ export class PageState {
         this.live = new LiveApply(this.settings, this.backend, show, this.connection);
         this.keybinds = new KeybindsState(this.backend, show, () => this.connection.hyprlandRunning);
         const server = new ThemeServer(fetchFn);
-        this.account = new AccountState(server, shellTokenStore(bridge.invoke), storage, show, this.dialogs);
-        this.themes = new ThemeState(server, this.backend, show, this.settings, this.account, this.dialogs);
+        this.account = new AccountState(server, shellTokenStore(bridge.invoke), storage, show);
+        this.themes = new ThemeState(server, this.backend, show, this.settings, this.account);
         this.nav = new Navigation(() => void this.themes.loadThemes());
     }
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred, FakeBridge, Refusal, settle, SYSTEM_INFO } from '../testing/fake_bridge';
+import { deferred, FakeBridge, Refusal, settle, SYSTEM_INFO } from '../../testing/fake_bridge';
 import { PageState } from './page.svelte';
 import { runStartup } from './startup';
 

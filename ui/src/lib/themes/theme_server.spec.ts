@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FakeFetch, json, jsonErrorOf, raw, unreachable, type FetchAnswer } from './fake_fetch';
+import { FakeFetch, json, jsonErrorOf, raw, unreachable, type FetchAnswer } from '../../testing/fake_fetch';
 import { CONNECTION_ERROR, ThemeServer } from './theme_server';
 
 const BASE = 'https://themes.example.test/api';

@@ -1,9 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
-import { DialogFlags } from '../dialogs/dialogs.svelte';
+import { AccountState } from '../auth/account.svelte';
 import { generateConfigText } from '../settings/config_text';
 import { defaultSettings, settingsToJson, type Settings } from '../settings/model';
-import { deferred, FakeBridge, Refusal, settle } from '../testing/fake_bridge';
-import { FakeFetch, json, raw, unreachable, type FetchAnswer, type SentRequest } from './fake_fetch';
+import { deferred, FakeBridge, Refusal, settle } from '../../testing/fake_bridge';
+import { FakeFetch, json, raw, unreachable, type FetchAnswer, type SentRequest } from '../../testing/fake_fetch';
+import { FakeTokenStore, MemoryStorage } from '../../testing/fake_stores';
 import { ThemeServer } from './theme_server';
 import { ThemeState } from './themes.svelte';
 import type { Theme } from './types';
@@ -29,11 +30,11 @@ function themeState(
     const bridge = new FakeBridge(commands);
     const show = vi.fn();
     const model = new Model();
-    const login = { authToken: 'tok-1' as string | null };
-    const dialogs = new DialogFlags();
     const server = new ThemeServer(fake.fetch, 'https://t.test');
-    const state = new ThemeState(server, bridge.backend(), show, model, login, dialogs);
-    return { state, fake, bridge, show, model, login, dialogs };
+    const login = new AccountState(server, new FakeTokenStore(), new MemoryStorage(), vi.fn());
+    login.authToken = 'tok-1';
+    const state = new ThemeState(server, bridge.backend(), show, model, login);
+    return { state, fake, bridge, show, model, login };
 }
 
 describe('loadThemes', () => {
@@ -81,36 +82,36 @@ describe('loadThemes', () => {
 
 describe('theme detail', () => {
     it('opens on a theme and keeps it selected after closing', () => {
-        const { state, dialogs } = themeState();
+        const { state } = themeState();
         state.openThemeDetail(NORD);
-        expect([dialogs.themeDetailOpen, state.selectedTheme]).toEqual([true, NORD]);
+        expect([state.themeDetailOpen, state.selectedTheme]).toEqual([true, NORD]);
         state.closeThemeDetail();
-        expect([dialogs.themeDetailOpen, state.selectedTheme]).toEqual([false, NORD]);
+        expect([state.themeDetailOpen, state.selectedTheme]).toEqual([false, NORD]);
     });
 });
 
 describe('installTheme', () => {
     it('installs a theme without a configuration text at once: merge, no write, reload', async () => {
-        const { state, bridge, show, model, dialogs } = themeState();
+        const { state, bridge, show, model } = themeState();
         state.openThemeDetail(PLAIN);
         await state.installTheme(PLAIN);
-        expect(dialogs.pendingTheme).toBeNull();
+        expect(state.pendingTheme).toBeNull();
         expect(bridge.log).toEqual(['reload_hyprland']);
         expect(model.settings.decoration).toEqual({ rounding: 0 });
         expect(model.settings.general).toEqual(defaultSettings().general);
         expect(show).toHaveBeenCalledExactlyOnceWith('Theme "Plain" installed!', 'success');
-        expect(dialogs.themeDetailOpen).toBe(false);
+        expect(state.themeDetailOpen).toBe(false);
     });
 
     it('asks first for a theme with a configuration text; cancelling changes nothing', async () => {
-        const { state, bridge, show, model, dialogs } = themeState();
+        const { state, bridge, show, model } = themeState();
         const installing = state.installTheme(NORD);
         await settle();
         expect(state.pendingTheme).toBe(NORD);
         expect(bridge.calls).toEqual([]);
         state.cancelInstall();
         await installing;
-        expect(dialogs.pendingTheme).toBeNull();
+        expect(state.pendingTheme).toBeNull();
         expect(bridge.calls).toEqual([]);
         expect(model.settings).toEqual(defaultSettings());
         expect(show).not.toHaveBeenCalled();
@@ -142,7 +143,7 @@ describe('installTheme', () => {
             ['write_config'],
         ],
     ])('stops with an error when %s, keeping what was done', async (_name, commands, log) => {
-        const { state, bridge, show, model, dialogs } = themeState(json(200, []), commands);
+        const { state, bridge, show, model } = themeState(json(200, []), commands);
         state.openThemeDetail(NORD);
         const installing = state.installTheme(NORD);
         await settle();
@@ -152,7 +153,7 @@ describe('installTheme', () => {
         const refusal = (Object.values(commands).find((a) => a instanceof Refusal) as Refusal).text;
         expect(show).toHaveBeenCalledExactlyOnceWith(`Failed to install theme: ${refusal}`, 'error');
         expect(model.settings.general.gaps_in).toBe(3);
-        expect(dialogs.themeDetailOpen).toBe(true);
+        expect(state.themeDetailOpen).toBe(true);
     });
 
     it('cancels an install still waiting when another one asks', async () => {
@@ -179,9 +180,9 @@ describe('installTheme', () => {
 
 describe('publishTheme', () => {
     it('sends the name as typed, the generated text and the model of this moment', async () => {
-        const { state, fake, show, model, dialogs } = themeState(json(201, { id: 9 }));
+        const { state, fake, show, model } = themeState(json(201, { id: 9 }));
         model.settings.general.gaps_in = 14;
-        dialogs.publishModalOpen = true;
+        state.publishModalOpen = true;
         state.publishName = '  My Theme  ';
         state.publishDescription = '';
         const expectedConfig = generateConfigText(model.settings);
@@ -198,7 +199,7 @@ describe('publishTheme', () => {
         const body = `{"name":"  My Theme  ","description":"","config":${config},"settings":${expectedSettings}}`;
         expect(request.body).toBe(body);
         expect(show).toHaveBeenCalledExactlyOnceWith('Theme published successfully!', 'success');
-        expect([dialogs.publishModalOpen, state.publishName, state.publishDescription]).toEqual([false, '', '']);
+        expect([state.publishModalOpen, state.publishName, state.publishDescription]).toEqual([false, '', '']);
         // The library is not reloaded.
         expect(fake.requests.filter((r) => r.method === 'GET')).toEqual([]);
     });
@@ -226,42 +227,42 @@ describe('publishTheme', () => {
             { publishModalOpen: true, loginModalOpen: false },
         ],
     ])('refuses %s and sends nothing', async (_name, token, name, text, flags) => {
-        const { state, fake, show, login, dialogs } = themeState(json(201, {}));
+        const { state, fake, show, login } = themeState(json(201, {}));
         login.authToken = token;
-        dialogs.publishModalOpen = true;
+        state.publishModalOpen = true;
         state.publishName = name;
         await state.publishTheme();
         expect(fake.requests).toEqual([]);
         expect(show).toHaveBeenCalledExactlyOnceWith(text, 'error');
-        expect({ publishModalOpen: dialogs.publishModalOpen, loginModalOpen: dialogs.loginModalOpen }).toEqual(flags);
+        expect({ publishModalOpen: state.publishModalOpen, loginModalOpen: login.loginModalOpen }).toEqual(flags);
     });
 
     it.each([
         [raw(201, ''), /^Failed to publish: .+/],
         [json(401, { message: 'Token expired' }), /^Failed to publish: Token expired$/],
     ])('keeps the dialog and its fields when the publish fails (%j)', async (answer, text) => {
-        const { state, show, login, dialogs } = themeState(answer);
-        dialogs.publishModalOpen = true;
+        const { state, show, login } = themeState(answer);
+        state.publishModalOpen = true;
         state.publishName = 'Nord';
         state.publishDescription = 'Blue';
         await state.publishTheme();
         expect(show.mock.calls).toEqual([[expect.stringMatching(text), 'error']]);
-        expect([dialogs.publishModalOpen, state.publishName, state.publishDescription]).toEqual([true, 'Nord', 'Blue']);
+        expect([state.publishModalOpen, state.publishName, state.publishDescription]).toEqual([true, 'Nord', 'Blue']);
         // A refused token does not log out.
         expect(login.authToken).toBe('tok-1');
     });
 
     it('switches from the logged-out notice to the chosen account dialog', () => {
-        const { state, dialogs } = themeState();
+        const { state, login } = themeState();
         for (const [go, flag] of [
             [state.publishToLogin, 'loginModalOpen'],
             [state.publishToRegister, 'registerModalOpen'],
         ] as const) {
-            dialogs.loginModalOpen = dialogs.registerModalOpen = false;
+            login.loginModalOpen = login.registerModalOpen = false;
             state.openPublish();
             go();
-            expect(dialogs.publishModalOpen).toBe(false);
-            expect(dialogs[flag]).toBe(true);
+            expect(state.publishModalOpen).toBe(false);
+            expect(login[flag]).toBe(true);
         }
     });
 });

@@ -6,34 +6,33 @@ import { installName } from './summary';
 import type { ThemeServer } from './theme_server';
 import type { Theme } from './types';
 
-/** The open flags these dialogs use (the page's `DialogFlags`). */
-export interface ThemeDialogs {
-    publishModalOpen: boolean;
-    loginModalOpen: boolean;
-    registerModalOpen: boolean;
-    themeDetailOpen: boolean;
-    selectedTheme: unknown | null;
-    pendingTheme: unknown | null;
-}
-
 /** The settings model and its generated text (the page's `SettingsState`). */
 export interface SettingsModel {
     settings: Settings;
     generateConfigText(): string;
 }
 
-/** The login a publish needs (the page's `AccountState`). */
+/** The login a publish needs, and the dialogs that offer one (the page's `AccountState`). */
 export interface PublishLogin {
     readonly authToken: string | null;
+    openLogin(): void;
+    openRegister(): void;
 }
 
 /**
- * The theme library, installing a theme and publishing the current settings.
- * Nothing here has a busy state: loads, installs and publishes may overlap.
+ * The theme library, installing a theme and publishing the current settings,
+ * with their three dialogs. Nothing here has a busy state: loads, installs
+ * and publishes may overlap.
  */
 export class ThemeState {
     themes = $state<Theme[]>([]);
     themesLoading = $state(false);
+    themeDetailOpen = $state(false);
+    /** Set by every opening of the detail dialog, never cleared. */
+    selectedTheme = $state<Theme | null>(null);
+    /** The theme whose install waits in the confirmation dialog. */
+    pendingTheme = $state<Theme | null>(null);
+    publishModalOpen = $state(false);
     publishName = $state('');
     publishDescription = $state('');
 
@@ -42,7 +41,6 @@ export class ThemeState {
     #showToast: ShowToast;
     #settings: SettingsModel;
     #login: PublishLogin;
-    #dialogs: ThemeDialogs;
     /** Answers the install waiting in the confirmation dialog. */
     #answer: ((install: boolean) => void) | null = null;
 
@@ -52,22 +50,12 @@ export class ThemeState {
         showToast: ShowToast,
         settings: SettingsModel,
         login: PublishLogin,
-        dialogs: ThemeDialogs,
     ) {
         this.#server = server;
         this.#backend = backend;
         this.#showToast = showToast;
         this.#settings = settings;
         this.#login = login;
-        this.#dialogs = dialogs;
-    }
-
-    get selectedTheme(): Theme | null {
-        return this.#dialogs.selectedTheme as Theme | null;
-    }
-
-    get pendingTheme(): Theme | null {
-        return this.#dialogs.pendingTheme as Theme | null;
     }
 
     /** A failed load keeps the themes shown before. */
@@ -83,13 +71,13 @@ export class ThemeState {
     };
 
     openThemeDetail = (theme: Theme) => {
-        this.#dialogs.selectedTheme = theme;
-        this.#dialogs.themeDetailOpen = true;
+        this.selectedTheme = theme;
+        this.themeDetailOpen = true;
     };
 
     /** Closing keeps `selectedTheme`. */
     closeThemeDetail = () => {
-        this.#dialogs.themeDetailOpen = false;
+        this.themeDetailOpen = false;
     };
 
     /**
@@ -111,29 +99,29 @@ export class ThemeState {
             return;
         }
         this.#showToast(`Theme "${installName(theme)}" installed!`, 'success');
-        this.#dialogs.themeDetailOpen = false;
+        this.themeDetailOpen = false;
     };
 
     confirmInstall = () => this.#settle(true);
     cancelInstall = () => this.#settle(false);
 
     openPublish = () => {
-        this.#dialogs.publishModalOpen = true;
+        this.publishModalOpen = true;
     };
 
     /** Closing keeps both fields. */
     closePublish = () => {
-        this.#dialogs.publishModalOpen = false;
+        this.publishModalOpen = false;
     };
 
     publishToLogin = () => {
-        this.#dialogs.publishModalOpen = false;
-        this.#dialogs.loginModalOpen = true;
+        this.publishModalOpen = false;
+        this.#login.openLogin();
     };
 
     publishToRegister = () => {
-        this.#dialogs.publishModalOpen = false;
-        this.#dialogs.registerModalOpen = true;
+        this.publishModalOpen = false;
+        this.#login.openRegister();
     };
 
     publishTheme = async () => {
@@ -159,7 +147,7 @@ export class ThemeState {
             return;
         }
         this.#showToast('Theme published successfully!', 'success');
-        this.#dialogs.publishModalOpen = false;
+        this.publishModalOpen = false;
         this.publishName = '';
         this.publishDescription = '';
     };
@@ -169,14 +157,14 @@ export class ThemeState {
         this.#answer?.(false);
         return new Promise((resolve) => {
             this.#answer = resolve;
-            this.#dialogs.pendingTheme = theme;
+            this.pendingTheme = theme;
         });
     }
 
     #settle(install: boolean) {
         const answer = this.#answer;
         this.#answer = null;
-        this.#dialogs.pendingTheme = null;
+        this.pendingTheme = null;
         answer?.(install);
     }
 }

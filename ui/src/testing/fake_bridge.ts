@@ -1,7 +1,7 @@
 // A stand-in for the shell's bridge: records every call and answers from a
 // table, so state modules run under Vitest without a web view.
 
-import { createBackend, type Backend, type Bridge } from '../commands';
+import { createBackend, type Backend, type Bridge } from '../lib/commands';
 
 /** A value answers the call; a Refusal rejects it with its text; a function decides per call. */
 export class Refusal {

@@ -1,7 +1,7 @@
 // Stand-ins for page storage and the secret store, for the specs.
 
-import type { PageStorage } from './page_storage';
-import type { TokenStore } from './token_store';
+import type { PageStorage } from '../lib/auth/page_storage';
+import type { TokenStore } from '../lib/auth/token_store';
 
 export class MemoryStorage implements PageStorage {
     items = new Map<string, string>();

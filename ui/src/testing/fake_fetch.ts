@@ -1,7 +1,7 @@
 // A stand-in for the web view's fetch: records every request and answers
 // from a function, so the theme-server calls run under Vitest.
 
-import type { FetchLike } from './theme_server';
+import type { FetchLike } from '../lib/themes/theme_server';
 
 export interface SentRequest {
     url: string;
