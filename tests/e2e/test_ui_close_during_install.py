@@ -141,6 +141,13 @@ def command_line(pid: int) -> str:
         return f"{pid} (gone)"
 
 
+def program(pid: int) -> str | None:
+    try:
+        return os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return None
+
+
 def running(pid: int) -> bool:
     try:
         return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
@@ -164,7 +171,7 @@ class CloseDuringInstallTest(harness.AppTestCase):
         app = self.start_app(fakes=machine_fakes, before_start=prepare)
         chatty, status_file = status["chatty"], status["path"]
         exe = str(harness.executable())
-        pid = next(p for p in app.app_pids() if os.readlink(f"/proc/{p}/exe") == exe)
+        pid = next(p for p in app.app_pids() if program(p) == exe)
 
         start(app)
         harness.wait_until(lambda: f"wrote {GATE_AT}" in chatty.entries(), timeout=60, what="the child's first lines")
