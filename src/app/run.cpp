@@ -49,8 +49,8 @@ void run() {
 
     auto ran = builder.run(std::move(*context));
     if (!ran) fail("running the application failed: " + ran.error());
-    // The window has closed. Installs still running are neither stopped nor
-    // waited for, and nothing is torn down.
+    // The window has closed and the last install has ended; nothing is torn
+    // down.
     std::fflush(nullptr);
     std::_Exit(0);
 }

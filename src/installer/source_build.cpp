@@ -13,6 +13,7 @@
 #include "installer/installer.hpp"
 #include "lib/os_error.hpp"
 #include "lib/process.hpp"
+#include "lib/running_installs.hpp"
 
 namespace tarnvik {
 namespace {
@@ -38,11 +39,15 @@ void make_executable(const std::string& script) {
 }
 
 // Each reader owns its pipe and its own clone of the handle, and is never
-// joined: it ends at its pipe's end of file, possibly after the answer.
+// joined: it ends at its pipe's end of file, possibly after the answer. It
+// counts as a running install until then, since whatever the script left
+// running may still write to the pipe.
 Result<void> start_reader(UniqueFd& pipe, const AppHandlePtr& app, const char* prefix) {
     try {
-        std::thread([fd = std::move(pipe), app, prefix = std::string(prefix)]() mutable {
+        std::thread([fd = std::move(pipe), app, prefix = std::string(prefix),
+                     hold = RunningInstalls::process().hold()]() mutable {
             forward_log_lines(std::move(fd), app, prefix);
+            hold.reset();
         }).detach();
     } catch (const std::system_error& e) {
         return make_error(os_error_text(e.code().value()));

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "lib/command_args.hpp"
+#include "lib/running_installs.hpp"
 
 namespace tarnvik {
 namespace {
@@ -109,7 +110,13 @@ bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& r
     // asio handlers must be copyable; the request is move-only, so it rides in
     // a shared pointer that the task alone uses.
     auto owned = std::make_shared<CommandRequest>(std::move(request));
-    asio::post(runtime, [owned, fn = entry.task_fn, &commands] { fn(*owned, commands); });
+    // Counted from here, not from the task's start, so a window closed before
+    // a worker takes the task up still waits for it.
+    auto hold = std::make_shared<RunningInstalls::Hold>(RunningInstalls::process().hold());
+    asio::post(runtime, [owned, hold, fn = entry.task_fn, &commands] {
+        fn(*owned, commands);
+        hold->reset();
+    });
     return true;
 }
 

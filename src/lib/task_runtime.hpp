@@ -4,7 +4,8 @@
 namespace tarnvik {
 
 // The shared asynchronous runtime on which the install commands run. Created
-// on first use and never joined: running installs are not waited for at exit.
+// on first use and never joined: the shell waits for running installs through
+// RunningInstalls, not through the pool.
 asio::thread_pool& task_runtime();
 
 }  // namespace tarnvik

@@ -368,6 +368,9 @@ class AppSession:
         self.private_bus, self.keyring = private_bus, keyring
         self.extra_env = env or {}
         self.before_start = before_start
+        # What the driver starts as the browser; before_start may put a
+        # wrapper of the executable here.
+        self.binary: Path | None = None
         self.xvfb = Xvfb()
         self.bus: PrivateBus | None = None
         self.driver: subprocess.Popen | None = None
@@ -436,7 +439,7 @@ class AppSession:
             log.close()
             wait_until(self._driver_ready, timeout=20, what="WebKitWebDriver")
             caps = {"capabilities": {"alwaysMatch": {
-                "webkitgtk:browserOptions": {"binary": str(executable()), "args": []},
+                "webkitgtk:browserOptions": {"binary": str(self.binary or executable()), "args": []},
                 "timeouts": {"script": 30000, "pageLoad": 60000, "implicit": 0},
             }}}
             value = self._request("POST", "/session", caps, timeout=90)

@@ -1,6 +1,7 @@
 """Start-up and end: no display means status 101 with a message; closing the
-window ends the process with status 0."""
+window, or a SIGTERM or SIGHUP, ends the process with status 0."""
 
+import signal
 import subprocess
 import unittest
 
@@ -22,25 +23,32 @@ class StartupTest(harness.AppTestCase):
         self.assertEqual(session.calls("hyprctl"), [], "nothing runs before the shell starts")
 
     def test_closing_the_window_ends_the_process_with_0(self):
-        session = harness.AppSession("close-window")
-        self.addCleanup(session.stop)
-        session.xvfb.start()
-        session.bus = harness.PrivateBus(session.root, session.environment(), keyring=False)
-        session.bus.start()
-        app = subprocess.Popen([str(harness.executable())], env=session.environment(), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
-        self.addCleanup(harness.stop_process_group, app)
-        with x11.connect(session.xvfb.display) as conn:
-            window = harness.wait_until(
-                lambda: next((w for w in conn.mapped_top_level_windows()
-                              if conn.name(w) == "Tarnvik - Hyprland Configuration"), None),
-                timeout=60, what="the window")
-            # Let the page start, so the close comes while everything runs.
-            harness.wait_until(lambda: session.calls("hyprctl"), timeout=60, what="the page's first command")
-            conn.request_close(window)
-        status = app.wait(timeout=30)
-        self.assertEqual(status, 0, app.stderr.read().decode(errors="replace"))
-
+        # With no install running, a SIGTERM or SIGHUP closes the window as the
+        # window manager's close does.
+        for close in ("window manager", "SIGTERM", "SIGHUP"):
+            with self.subTest(close=close):
+                session = harness.AppSession(f"close-window-{close}")
+                self.addCleanup(session.stop)
+                session.xvfb.start()
+                session.bus = harness.PrivateBus(session.root, session.environment(), keyring=False)
+                session.bus.start()
+                app = subprocess.Popen([str(harness.executable())], env=session.environment(),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       start_new_session=True)
+                self.addCleanup(harness.stop_process_group, app)
+                with x11.connect(session.xvfb.display) as conn:
+                    window = harness.wait_until(
+                        lambda: next((w for w in conn.mapped_top_level_windows()
+                                      if conn.name(w) == "Tarnvik - Hyprland Configuration"), None),
+                        timeout=60, what="the window")
+                    # Let the page start, so the close comes while everything runs.
+                    harness.wait_until(lambda: session.calls("hyprctl"), timeout=60, what="the page's first command")
+                    if close == "window manager":
+                        conn.request_close(window)
+                    else:
+                        app.send_signal(getattr(signal, close))
+                status = app.wait(timeout=30)
+                self.assertEqual(status, 0, app.stderr.read().decode(errors="replace"))
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include "lib/running_installs.hpp"
+
 namespace tarnvik {
 namespace {
 
@@ -293,6 +295,28 @@ TEST_F(DispatcherTest, TwoBuildsInARowBothStart) {
     second.wait_one();
     pool.join();
     EXPECT_EQ(commands.calls.size(), 2u);
+}
+
+// A window closed before a worker takes an install up, or while it runs,
+// must still wait for it; the inline commands are over before they return.
+TEST_F(DispatcherTest, AnInstallCountsAsRunningFromItsDispatchUntilItHasAnswered) {
+    RunningInstalls& installs = RunningInstalls::process();
+    ASSERT_EQ(installs.count(), 0u);
+    asio::thread_pool runtime(1);
+    std::promise<void> gate;
+    asio::post(runtime, [f = gate.get_future().share()] { f.wait(); });
+
+    std::optional<std::size_t> count_at_answer;
+    Responder respond([&](CommandAnswer) { count_at_answer = installs.count(); });
+    ASSERT_TRUE(dispatch(CommandRequest{"install_hyprland_deps", Json::object(), nullptr, std::move(respond)}, commands,
+                         runtime));
+    ASSERT_TRUE(call("read_config", Json::object()));
+    EXPECT_EQ(installs.count(), 1u) << "counted before a worker took it up; the inline command not at all";
+
+    gate.set_value();
+    runtime.join();
+    EXPECT_EQ(count_at_answer, std::optional<std::size_t>(1)) << "the count fell before the install answered";
+    EXPECT_EQ(installs.count(), 0u);
 }
 
 }  // namespace

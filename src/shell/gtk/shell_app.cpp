@@ -8,6 +8,7 @@
 
 #include "lib/task_runtime.hpp"
 #include "shell/gtk/gio_link_opener.hpp"
+#include "shell/gtk/gtk_close.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/gtk/webkit_downloads.hpp"
 #include "shell/gtk/webkit_scheme.hpp"
@@ -112,7 +113,15 @@ Result<void> ShellBuilder::run(AppContext context) {
     shell->scheme.route = [router = shell->router.get()](CommandRequest&& r) { router->route(std::move(r)); };
 
     g_signal_connect(shell->view, "load-changed", G_CALLBACK(on_load_changed), shell);
-    g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // Events of installs that outlive the window are dropped; nothing may
+    // reach the destroyed page.
+    quit_when_closed_and_idle(shell->window, [shell] {
+        shell->services->deliver = nullptr;
+        shell->services->events.clear();
+        shell->scheme.main_view = nullptr;
+        shell->view = nullptr;
+        shell->window = nullptr;
+    });
     gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
 
     const std::string uri = std::string(page_origin) + "/" + main_config->content;

@@ -17,7 +17,8 @@ public:
     ShellBuilder& set_command_handler(ProgramCommandHandler handler);
 
     // Opens the window and runs the event loop on this thread until the
-    // window closes. Fails, before any window opens, when the shell cannot start.
+    // window has closed and no install runs any more. Fails, before any
+    // window opens, when the shell cannot start.
     Result<void> run(AppContext context);
 
 private:
