@@ -107,6 +107,7 @@ def stop_process_group(proc: subprocess.Popen | None, grace: float = 5.0) -> Non
     if proc is None:
         return
     for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 5.0)):
+        proc.poll()  # reaps the leader, so its group can empty
         if not _group_alive(proc.pid):
             break
         try:
@@ -114,9 +115,11 @@ def stop_process_group(proc: subprocess.Popen | None, grace: float = 5.0) -> Non
         except ProcessLookupError:
             break
         deadline = time.monotonic() + wait
-        while time.monotonic() < deadline and _group_alive(proc.pid):
-            proc.poll()  # reaps the leader, so its group can empty
-            time.sleep(0.05)
+        while time.monotonic() < deadline:
+            proc.poll()
+            if not _group_alive(proc.pid):
+                break
+            time.sleep(0.02)
     try:
         proc.wait(timeout=5)
     except subprocess.TimeoutExpired:
@@ -124,13 +127,28 @@ def stop_process_group(proc: subprocess.Popen | None, grace: float = 5.0) -> Non
 
 
 def _group_alive(pgid: int) -> bool:
+    """Whether a process of the group still runs. Zombies do not count: a
+    member whose parent has died (the bus's helpers, the web processes) is
+    left to init, which reaps it when it will, and it holds nothing by then."""
     try:
         os.killpg(pgid, 0)
-        return True
     except ProcessLookupError:
         return False
     except PermissionError:
         return True
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry.name}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # pid (comm) state ppid pgrp ...; comm may hold spaces and parentheses.
+        fields = stat[stat.rindex(b")") + 2:].split()
+        if int(fields[2]) == pgid and fields[0] not in (b"Z", b"X"):
+            return True
+    return False
 
 
 def _kill_marked(marker: str) -> None:
@@ -214,8 +232,29 @@ class PrivateBus:
             keyring.stdin.write(b"pw")
             keyring.stdin.close()
             self.procs.append(keyring)
-            time.sleep(0.5)
+            wait_until(lambda: self._keyring_ready(env), timeout=10, what="the keyring")
         return self.address
+
+    @staticmethod
+    def _keyring_ready(env: dict[str, str]) -> bool:
+        """Whether the store answers with an unlocked default collection. The
+        name is asked for first: a call to it while unowned would have the bus
+        start a keyring of its own."""
+        def call(dest: str, path: str, method: str, *args: str) -> str:
+            out = subprocess.run(["gdbus", "call", "--session", "--dest", dest, "--object-path", path,
+                                  "--method", method, *args], env=env, capture_output=True, text=True, timeout=10)
+            return out.stdout if out.returncode == 0 else ""
+        owned = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                     "org.freedesktop.secrets")
+        if "true" not in owned:
+            return False
+        found = re.search(r"objectpath '([^']+)'", call("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                        "org.freedesktop.Secret.Service.ReadAlias", "default"))
+        if not found or found.group(1) == "/":
+            return False
+        locked = call("org.freedesktop.secrets", found.group(1), "org.freedesktop.DBus.Properties.Get",
+                      "org.freedesktop.Secret.Collection", "Locked")
+        return "false" in locked
 
     def stop(self) -> None:
         for p in reversed(self.procs):
