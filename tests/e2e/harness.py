@@ -276,6 +276,11 @@ key = sys.argv[1] if len(sys.argv) > 1 else ""
 a = table.get(key, table.get("*", {{}}))
 if a.get("sleep"):
     time.sleep(a["sleep"])
+if a.get("hold"):
+    # Answers once the test lets it (FakePrograms.release), two minutes at most.
+    gate, deadline = os.path.join(here, ".{name}.go"), time.monotonic() + 120
+    while not os.path.exists(gate) and time.monotonic() < deadline:
+        time.sleep(0.02)
 sys.stdout.write(a.get("stdout", ""))
 sys.stderr.write(a.get("stderr", ""))
 sys.exit(a.get("status", 0))
@@ -285,7 +290,8 @@ sys.exit(a.get("status", 0))
 class FakePrograms:
     """A directory of fake programs put first on PATH. Each logs its argument
     lists (one JSON line per call) and answers per first argument from a
-    table: {"version": answer("Hyprland 0.45.0"), "*": answer(status=1)}."""
+    table: {"version": answer("Hyprland 0.45.0"), "*": answer(status=1)}.
+    An answer with "hold": True waits until the test calls release(name)."""
 
     def __init__(self, bin_dir: Path, log_dir: Path):
         self.bin_dir, self.log_dir = bin_dir, log_dir
@@ -303,6 +309,10 @@ class FakePrograms:
     def set_answers(self, name: str, table: dict[str, dict]) -> None:
         """Changes a fake's answers; takes effect with its next call."""
         (self.bin_dir / f".{name}.json").write_text(json.dumps(table))
+
+    def release(self, name: str) -> None:
+        """Lets the held calls of a fake answer, and its later calls too."""
+        (self.bin_dir / f".{name}.go").touch()
 
     def add_script(self, name: str, text: str) -> Path:
         """A fake with a script of the test's own (it should log for itself)."""
@@ -652,10 +662,15 @@ class AppSession:
         rect = {k: v for k, v in {"width": width, "height": height, "x": x, "y": y}.items() if v is not None}
         return self.command("POST", "/window/rect", rect)
 
+    def next_frames(self) -> None:
+        """Returns once the page has drawn two more frames: input delivered
+        before this call has been handled and its outcome drawn by then."""
+        self.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
+
     def screenshot(self, name: str) -> Path:
         """Saves a PNG of the page under the session's artifacts, once two
         frames were drawn: the first capture can otherwise show an old frame."""
-        self.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
+        self.next_frames()
         self.artifacts.mkdir(parents=True, exist_ok=True)
         path = self.artifacts / (name if name.endswith(".png") else name + ".png")
         path.write_bytes(base64.b64decode(self.command("GET", "/screenshot")))
