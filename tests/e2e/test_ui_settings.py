@@ -85,7 +85,8 @@ class LiveApplyTest(harness.AppTestCase):
         app.execute(f"document.querySelector(\"{row(label)} input[type=range]\").focus()")
         app.actions([{"type": "key", "id": "keys", "actions": [
             {"type": "keyDown", "value": "\uE013"}, {"type": "keyUp", "value": "\uE013"}]}])
-        harness.wait_until(lambda: len(self.sent()) > before and self.sent()[-1][1] == f"{section}:{SLIDER_NAMES[label]}",
+        keyword = f"{section}:{SLIDER_NAMES[label]}"
+        harness.wait_until(lambda: len(self.sent()) > before and self.sent()[-1][1] == keyword,
                            what=f"the keyword of {label}")
         self.barrier_keyword = self.sent()[-1]
 
@@ -264,9 +265,8 @@ class ExportTest(harness.AppTestCase):
         self.export(app)
         self.assertEqual(wait_status(app, "Export failed: " + MISSING_FILE)[1], "status-bar error")
 
-        # The file appears after start-up: the export takes it as it is on
-        # disk then, not what was loaded; a change that was not saved is not
-        # in it either.
+        # The file appears after start-up: the export reads it from disk at
+        # the click; a change that was not saved is not in it.
         on_disk = "# my own file\ngeneral {\n    gaps_in = 9\n}\nbind = SUPER, Return, exec, kitty\n"
         (config_dir(app) / "hyprland.conf").write_text(on_disk)
         open_section(app, "decoration")
