@@ -6,8 +6,19 @@ set(TARNVIK_ICON_RGBA "${CMAKE_SOURCE_DIR}/icons/icon-32x32.rgba" CACHE FILEPATH
 set(_page_gen_dir ${CMAKE_BINARY_DIR}/generated/page)
 set(_ui_dir ${CMAKE_SOURCE_DIR}/ui)
 
+# The page's tools come from `npm ci` in ui/; without them the build would
+# stop much later with "vite: not found". Checked on every configure.
+function(tarnvik_require_page_tools)
+  foreach(tool IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/ui/node_modules/.bin/${tool})
+      message(FATAL_ERROR "ui/node_modules is missing: run scripts/setup.sh (or npm ci in ui/)")
+    endif()
+  endforeach()
+endfunction()
+
 if(TARNVIK_BUILD_UI)
   find_program(TARNVIK_NPM npm REQUIRED)
+  tarnvik_require_page_tools(vite)
   set(_page_dir ${CMAKE_BINARY_DIR}/page/dist)
   set(_page_stamp ${CMAKE_BINARY_DIR}/page/build.stamp)
   file(GLOB_RECURSE _page_sources CONFIGURE_DEPENDS

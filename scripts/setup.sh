@@ -32,9 +32,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# The page's build tools need Node.js 20.19 or later.
-if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)'; then
-  echo "setup: Node.js $(node --version) is too old; the page build needs 20.19 or later" >&2
+# The page's build tools (Vite 6, Vitest 3, svelte-check 4) run on Node.js 18
+# or later, so Debian 12's own nodejs is enough.
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 18 ? 0 : 1)'; then
+  echo "setup: Node.js $(node --version) is too old; the page build needs 18 or later" >&2
   exit 1
 fi
 

@@ -8,6 +8,10 @@ export default defineConfig({
     plugins: [svelte()],
     resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
     build: {
+        // Vite 7's default ("baseline widely available"), which the page was
+        // built for before: the web view's engine is newer still. Vite 6's own
+        // default would lower class fields and the like for older browsers.
+        target: ['chrome107', 'edge107', 'firefox104', 'safari16'],
         outDir: process.env.TARNVIK_UI_OUT_DIR || 'dist',
         emptyOutDir: true,
         assetsInlineLimit: 0,

@@ -107,6 +107,7 @@ def stop_process_group(proc: subprocess.Popen | None, grace: float = 5.0) -> Non
     if proc is None:
         return
     for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 5.0)):
+        proc.poll()  # reaps the leader, so its group can empty
         if not _group_alive(proc.pid):
             break
         try:
@@ -114,9 +115,11 @@ def stop_process_group(proc: subprocess.Popen | None, grace: float = 5.0) -> Non
         except ProcessLookupError:
             break
         deadline = time.monotonic() + wait
-        while time.monotonic() < deadline and _group_alive(proc.pid):
-            proc.poll()  # reaps the leader, so its group can empty
-            time.sleep(0.05)
+        while time.monotonic() < deadline:
+            proc.poll()
+            if not _group_alive(proc.pid):
+                break
+            time.sleep(0.02)
     try:
         proc.wait(timeout=5)
     except subprocess.TimeoutExpired:
@@ -124,13 +127,28 @@ def stop_process_group(proc: subprocess.Popen | None, grace: float = 5.0) -> Non
 
 
 def _group_alive(pgid: int) -> bool:
+    """Whether a process of the group still runs. Zombies do not count: a
+    member whose parent has died (the bus's helpers, the web processes) is
+    left to init, which reaps it when it will, and it holds nothing by then."""
     try:
         os.killpg(pgid, 0)
-        return True
     except ProcessLookupError:
         return False
     except PermissionError:
         return True
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # pid (comm) state ppid pgrp ...; comm may hold spaces and parentheses.
+        fields = stat[stat.rindex(b")") + 2:].split()
+        if int(fields[2]) == pgid and fields[0] not in (b"Z", b"X"):
+            return True
+    return False
 
 
 def _kill_marked(marker: str) -> None:
@@ -214,8 +232,29 @@ class PrivateBus:
             keyring.stdin.write(b"pw")
             keyring.stdin.close()
             self.procs.append(keyring)
-            time.sleep(0.5)
+            wait_until(lambda: self._keyring_ready(env), timeout=10, what="the keyring")
         return self.address
+
+    @staticmethod
+    def _keyring_ready(env: dict[str, str]) -> bool:
+        """Whether the store answers with an unlocked default collection. The
+        name is asked for first: a call to it while unowned would have the bus
+        start a keyring of its own."""
+        def call(dest: str, path: str, method: str, *args: str) -> str:
+            out = subprocess.run(["gdbus", "call", "--session", "--dest", dest, "--object-path", path,
+                                  "--method", method, *args], env=env, capture_output=True, text=True, timeout=10)
+            return out.stdout if out.returncode == 0 else ""
+        owned = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                     "org.freedesktop.secrets")
+        if "true" not in owned:
+            return False
+        found = re.search(r"objectpath '([^']+)'", call("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                        "org.freedesktop.Secret.Service.ReadAlias", "default"))
+        if not found or found.group(1) == "/":
+            return False
+        locked = call("org.freedesktop.secrets", found.group(1), "org.freedesktop.DBus.Properties.Get",
+                      "org.freedesktop.Secret.Collection", "Locked")
+        return "false" in locked
 
     def stop(self) -> None:
         for p in reversed(self.procs):
@@ -237,6 +276,11 @@ key = sys.argv[1] if len(sys.argv) > 1 else ""
 a = table.get(key, table.get("*", {{}}))
 if a.get("sleep"):
     time.sleep(a["sleep"])
+if a.get("hold"):
+    # Answers once the test lets it (FakePrograms.release), two minutes at most.
+    gate, deadline = os.path.join(here, ".{name}.go"), time.monotonic() + 120
+    while not os.path.exists(gate) and time.monotonic() < deadline:
+        time.sleep(0.02)
 sys.stdout.write(a.get("stdout", ""))
 sys.stderr.write(a.get("stderr", ""))
 sys.exit(a.get("status", 0))
@@ -246,7 +290,8 @@ sys.exit(a.get("status", 0))
 class FakePrograms:
     """A directory of fake programs put first on PATH. Each logs its argument
     lists (one JSON line per call) and answers per first argument from a
-    table: {"version": answer("Hyprland 0.45.0"), "*": answer(status=1)}."""
+    table: {"version": answer("Hyprland 0.45.0"), "*": answer(status=1)}.
+    An answer with "hold": True waits until the test calls release(name)."""
 
     def __init__(self, bin_dir: Path, log_dir: Path):
         self.bin_dir, self.log_dir = bin_dir, log_dir
@@ -264,6 +309,10 @@ class FakePrograms:
     def set_answers(self, name: str, table: dict[str, dict]) -> None:
         """Changes a fake's answers; takes effect with its next call."""
         (self.bin_dir / f".{name}.json").write_text(json.dumps(table))
+
+    def release(self, name: str) -> None:
+        """Lets the held calls of a fake answer, and its later calls too."""
+        (self.bin_dir / f".{name}.go").touch()
 
     def add_script(self, name: str, text: str) -> Path:
         """A fake with a script of the test's own (it should log for itself)."""
@@ -616,10 +665,15 @@ class AppSession:
         rect = {k: v for k, v in {"width": width, "height": height, "x": x, "y": y}.items() if v is not None}
         return self.command("POST", "/window/rect", rect)
 
+    def next_frames(self) -> None:
+        """Returns once the page has drawn two more frames: input delivered
+        before this call has been handled and its outcome drawn by then."""
+        self.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
+
     def screenshot(self, name: str) -> Path:
         """Saves a PNG of the page under the session's artifacts, once two
         frames were drawn: the first capture can otherwise show an old frame."""
-        self.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
+        self.next_frames()
         self.artifacts.mkdir(parents=True, exist_ok=True)
         path = self.artifacts / (name if name.endswith(".png") else name + ".png")
         path.write_bytes(base64.b64decode(self.command("GET", "/screenshot")))

@@ -2,7 +2,6 @@
 shell's granted commands; nothing from another origin does, and the window
 never leaves the embedded page."""
 
-import time
 import unittest
 
 import harness
@@ -41,19 +40,31 @@ Promise.allSettled(tries.map((t, n) => Promise.resolve().then(() => t(n))
 """
 
 
+def config_file(app):
+    return app.home / ".config" / "hypr" / "hyprland.conf"
+
+
 class BridgeTest(harness.AppTestCase):
-    def config_file(self, app):
-        return app.home / ".config" / "hypr" / "hyprland.conf"
+    """One run serves these calls. Each starts without a configuration file
+    in an existing folder, so a write that should not happen would land."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = cls.start_shared_app(hyprctl=RUNNING)
+        config_file(cls.app).parent.mkdir(parents=True)
+
+    def setUp(self):
+        self.app.fakes.set_answers("hyprctl", RUNNING)
+        config_file(self.app).unlink(missing_ok=True)
 
     def test_page_reaches_the_backend_through_its_own_bridge(self):
-        app = self.start_app(hyprctl=RUNNING)
+        app = self.app
         # The page's start-up sequence asks whether Hyprland runs: the page's
         # bundled bridge carried that call, no script of this test did.
         harness.wait_until(lambda: ["version"] in app.calls("hyprctl"), what="the page's start-up calls")
 
     def test_round_trip_of_program_commands(self):
-        app = self.start_app(hyprctl=RUNNING)
-        self.config_file(app).parent.mkdir(parents=True)
+        app = self.app
         self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
         self.assertEqual(app.invoke("hyprctl", {"args": ["monitors", "-j"]}), {"ok": True, "value": "ok\n"})
         self.assertIn(["monitors", "-j"], app.calls("hyprctl"))
@@ -62,10 +73,10 @@ class BridgeTest(harness.AppTestCase):
                          {"ok": False, "value": "no such keyword\n"})
         self.assertIn(["keyword", "general:gaps_in", "12"], app.calls("hyprctl"))
         self.assertEqual(app.invoke("write_config", {"content": "gaps_in = 3\n"}), {"ok": True, "value": None})
-        self.assertEqual(self.config_file(app).read_text(), "gaps_in = 3\n")
+        self.assertEqual(config_file(app).read_text(), "gaps_in = 3\n")
 
     def test_refusals(self):
-        app = self.start_app()
+        app = self.app
         cases = [
             ("Read_Config", {}, "Command Read_Config not found"),
             ("read-config", {}, "Command read-config not found"),
@@ -79,21 +90,30 @@ class BridgeTest(harness.AppTestCase):
         for cmd, args, text in cases:
             with self.subTest(cmd=cmd):
                 self.assertEqual(app.invoke(cmd, args), {"ok": False, "value": text})
-        self.assertFalse(self.config_file(app).exists())
+        self.assertFalse(config_file(app).exists())
 
     def test_links_open_in_the_default_browser_only_for_web_addresses(self):
-        app = self.start_app()
+        app = self.app
+        self.assertEqual(app.calls("browser"), [])
         url = "https://wiki.hypr.land/Getting-Started/Installation/"
         self.assertEqual(app.invoke("ext:opener.open_url", {"url": url}), {"ok": True, "value": None})
         harness.wait_until(lambda: app.calls("browser") == [[url]], what="the browser to be started")
         refused = app.invoke("ext:opener.open_url", {"url": "file:///etc/passwd"})
         self.assertFalse(refused["ok"])
-        time.sleep(1)
-        self.assertEqual(app.calls("browser"), [[url]])
+        # One more web address: once its browser has started, the refused one
+        # would have started before it.
+        after = "https://wiki.hypr.land/Configuring/"
+        self.assertEqual(app.invoke("ext:opener.open_url", {"url": after}), {"ok": True, "value": None})
+        harness.wait_until(lambda: [after] in app.calls("browser"), what="the browser for the second address")
+        self.assertEqual(sorted(app.calls("browser")), sorted([[url], [after]]))
+
+
+class OtherOriginsTest(harness.AppTestCase):
+    """Each of these leaves frames or navigations behind: a run of its own."""
 
     def test_frames_of_other_origins_reach_no_command(self):
         app = self.start_app(hyprctl=RUNNING)
-        self.config_file(app).parent.mkdir(parents=True)
+        config_file(app).parent.mkdir(parents=True)
         server = self.serve({"/attempts.html": (ATTEMPTS, "text/html")})
         app.execute("""
             window.__frameMessages = [];
@@ -116,34 +136,32 @@ class BridgeTest(harness.AppTestCase):
         for m in reports:
             self.assertNotIn("Hyprland", m["result"], m)
             self.assertFalse(m["result"].startswith("read "), m)
-        # ...and nothing reached the backend.
-        leaked = [c for c in app.calls("hyprctl") if c and c[0].startswith(("from-frame", "from-sandbox"))]
-        self.assertEqual(leaked, [])
-        self.assertFalse(self.config_file(app).exists())
-        # The same call from the page itself does arrive.
+        # ...and nothing reached the backend: the same call from the page
+        # itself, made after them, arrives, and arrives alone.
         self.assertTrue(app.invoke("hyprctl", {"args": ["from-page"]})["ok"])
         self.assertIn(["from-page"], app.calls("hyprctl"))
+        leaked = [c for c in app.calls("hyprctl") if c and c[0].startswith(("from-frame", "from-sandbox"))]
+        self.assertEqual(leaked, [])
+        self.assertFalse(config_file(app).exists())
 
     def test_navigation_away_from_the_page_is_refused(self):
         app = self.start_app(hyprctl=RUNNING)
         server = self.serve({"/away.html": ("<title>away</title><p>away</p>", "text/html")})
         away = server.url("/away.html")
         # Each target with what the shell reports when it refuses it; the
-        # engine itself keeps a page of this origin from opening local files.
+        # engine itself keeps a page of this origin from opening local files,
+        # and says so on the console.
         cases = [
             (away, f"refused to leave the embedded page for {away}"),
             ("about:blank", "refused a navigation to about:blank"),
             ("tarnvik://otherhost/index.html", "refused to leave the embedded page for tarnvik://otherhost/index.html"),
-            ("data:text/html,<title>data</title>", None),
-            ("file:///etc/hostname", None),
+            ("data:text/html,<title>data</title>", "refused to leave the embedded page for data:text/html,<title>data</title>"),
+            ("file:///etc/hostname", "Not allowed to load local resource: file:///etc/hostname"),
         ]
         for target, refusal in cases:
             with self.subTest(target=target):
                 app.execute("setTimeout(() => { location.href = arguments[0]; }, 0);", target)
-                if refusal:
-                    harness.wait_until(lambda: refusal in app.log_text(), what=f"the refusal of {target}")
-                else:
-                    time.sleep(2)
+                harness.wait_until(lambda: refusal in app.log_text(), what=f"the refusal of {target}")
                 self.assertEqual(app.url(), "tarnvik://localhost/index.html")
                 self.assertEqual(app.title(), "desktop")
                 self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})

@@ -1,7 +1,6 @@
 """Downloads the page starts land in the user's download folder under their
 suggested name, numbered instead of overwriting."""
 
-import time
 import unittest
 
 import harness
@@ -61,7 +60,9 @@ class DownloadsTest(harness.AppTestCase):
         app.execute(DOWNLOAD, "../../escaped.conf", "payload\n")
         harness.wait_until(lambda: app.download_dir.exists() and any(
             p.read_text() == "payload\n" for p in app.download_dir.iterdir() if p.is_file()), what="the download")
-        time.sleep(0.5)
+        # A download after it has landed: whatever the first left behind is there by now.
+        app.execute(DOWNLOAD, "after.conf", "after\n")
+        harness.wait_until(arrived(app.download_dir / "after.conf", "after\n"), what="the download after it")
         written = [p for p in app.root.rglob("*escaped*")]
         self.assertTrue(written)
         for p in written:

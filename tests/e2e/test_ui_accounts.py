@@ -58,6 +58,15 @@ def auth_error(app):
     return app.execute("const e = document.querySelector('.auth-error'); return e && e.textContent")
 
 
+def requests_through_the_librarys_load(app, asked):
+    """Opens the theme library, waits for its request and returns what the
+    server saw from request number `asked` on, that one included."""
+    lists = len(server.requests("GET", "/themes"))
+    app.click(app.find("button.nav-item[data-section='library']"))
+    harness.wait_until(lambda: len(server.requests("GET", "/themes")) > lists, what="the library's request")
+    return [(r["method"], r["path"]) for r in server.requests()[asked:]]
+
+
 def login_answer(token, user):
     return {"success": True, "message": "ok", "data": {"token": token, "user": user}}
 
@@ -100,20 +109,17 @@ class AccountTest(harness.AppTestCase):
         self.assertEqual(wait_status(app, "Logged out")[1], "status-bar")
         self.assertEqual(account_area(app), [None, ["Login", "Register"]])
         self.assertNotIn("tarnvik_user", dict(app.execute(PAGE_STORAGE)))
-        self.assertEqual(len(server.requests()), asked, server.requests()[asked:])
+        # The library's load after it is the next request the server sees.
+        self.assertEqual(requests_through_the_librarys_load(app, asked), [("GET", "/themes")])
 
     def test_a_failed_login_shows_why_in_the_dialog(self):
         app = self.start_app(fakes=NO_APT_PACKAGE)
         wait_status(app, "Hyprland not running")
+        # What each kind of answer shows is pinned by the theme-server specs
+        # (theme_server.spec.ts); here the real request meets a real server.
         cases = [
             ("the server's message", {"status": 401, "body": {"success": False, "message": "Invalid credentials"}},
              "Invalid credentials"),
-            ("a refusal without a message", {"status": 200, "body": {"success": False}}, "Login failed"),
-            ("success with a non-2xx status",
-             {"status": 401, "body": {"success": True, "data": {"token": "t", "user": {"username": "x"}}}},
-             "Login failed"),
-            ("an HTML page", {"status": 200, "raw": "<html>maintenance</html>", "content_type": "text/html"},
-             CONNECTION_ERROR),
             ("no answer", {"drop": True}, CONNECTION_ERROR),
         ]
         for what, answer, expected in cases:
@@ -224,13 +230,13 @@ class KeptLoginTest(harness.AppTestCase):
         harness.wait_until(lambda: account_area(app) == ["keeper", ["Logout"]], what="the restored login")
         self.assertNotIn(token, json.dumps(app.execute(PAGE_STORAGE)))
         # The restored token is the one that publishing sends; the restore
-        # itself asked the server nothing.
-        self.assertEqual(len(server.requests()), asked, server.requests()[asked:])
+        # itself asked the server nothing: the publish is the next request.
         app.click(app.find("button.nav-item[data-section='theme']"))
         app.click(app.find_by_text("button", "Publish to Library"))
         app.send_keys(app.find("[data-dialog=PublishThemeModal] input"), "Kept")
         app.click(app.find_by_text("[data-dialog=PublishThemeModal] button", "Publish"))
         wait_status(app, "Theme published successfully!")
+        self.assertEqual([(r["method"], r["path"]) for r in server.requests()[asked:]], [("POST", "/themes")])
         self.assertEqual([r["headers"].get("authorization") for r in server.requests("POST", "/themes")],
                          ["Bearer " + token])
 

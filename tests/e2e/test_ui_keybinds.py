@@ -206,7 +206,9 @@ class EditingTest(harness.AppTestCase):
         harness.wait_until(lambda: dialog(app) is None, what="the overlay to close the dialog")
         self.assertEqual(rows(app), [shown(e) for e in DEFAULTS])
 
-    def test_deleting_every_entry_refills_the_defaults(self):
+    def test_a_deleted_entry_goes_and_a_new_one_takes_the_next_id(self):
+        # That the last deletion refills the defaults, without drawing an
+        # empty list, is pinned by the refill specs (refill.svelte.spec.ts).
         app = self.app
         open_keybinds(app)
         app.click(app.find(".keybind-row[data-id='20'] button[title='Delete']"))
@@ -220,19 +222,6 @@ class EditingTest(harness.AppTestCase):
         app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
         wait_status(app, "Keybind added")
         self.assertEqual(rows(app)[-1], ["20", ["SUPER", "F1"], "Close Window", "Close Window", "windows"])
-
-        # The rest go by the buttons' own click: the status line above the
-        # page comes and goes with each message and its timers, moving the
-        # rows under a pointer click in flight.
-        for left in range(20, 0, -1):
-            first = rows(app)[0][0]
-            app.execute("arguments[0].click()", app.find(f".keybind-row[data-id='{first}'] button[title='Delete']"))
-            if left > 1:
-                harness.wait_until(lambda: len(rows(app)) == left - 1, what=f"{left - 1} rows")
-        # The last deletion brings all 20 defaults back at once.
-        self.assertEqual(len(rows(app)), 20)
-        self.assertEqual(rows(app), [shown(e) for e in DEFAULTS])
-        self.assertFalse(app.find_all(".keybinds-empty"))
 
 
 class ApplyAllTest(harness.AppTestCase):

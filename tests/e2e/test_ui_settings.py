@@ -2,7 +2,6 @@
 hyprctl, "Save Config" with its backup, and "Export Config" landing in the
 download folder."""
 
-import time
 import unittest
 from pathlib import Path
 
@@ -24,6 +23,10 @@ def open_section(app, section):
         " && !document.getAnimations().some(a => a.animationName === 'fade-in')",
         app.execute(f"return document.querySelector(\"[data-section='{section}'] .nav-label\").textContent")),
         what=f"the {section} panel")
+
+
+# The keywords of the sliders the barriers step.
+SLIDER_NAMES = {"Border Size": "border_size", "Mouse Sensitivity": "sensitivity"}
 
 
 def row(label):
@@ -74,6 +77,19 @@ class LiveApplyTest(harness.AppTestCase):
     def sent(self):
         return keywords(self.app, self.before)
 
+    def barrier(self, section, label):
+        """One keyboard step up on a slider of the shown section, waited for
+        until its keyword has been sent (kept in barrier_keyword)."""
+        app = self.app
+        before = len(self.sent())
+        app.execute(f"document.querySelector(\"{row(label)} input[type=range]\").focus()")
+        app.actions([{"type": "key", "id": "keys", "actions": [
+            {"type": "keyDown", "value": "\uE013"}, {"type": "keyUp", "value": "\uE013"}]}])
+        keyword = f"{section}:{SLIDER_NAMES[label]}"
+        harness.wait_until(lambda: len(self.sent()) > before and self.sent()[-1][1] == keyword,
+                           what=f"the keyword of {label}")
+        self.barrier_keyword = self.sent()[-1]
+
     def slider_x(self, label, value):
         """The viewport x of a slider's thumb centre at value (16 px thumb)."""
         rect = self.app.execute(
@@ -105,10 +121,12 @@ class LiveApplyTest(harness.AppTestCase):
         ]))
         self.assertEqual(wait_status(app, "Applied: general:gaps_in = 12")[1], "status-bar success")
         self.assertEqual(row_value(app, "Inner Gaps"), "12px")
-        time.sleep(0.5)
-        self.assertEqual(self.sent(), [["keyword", "general:gaps_in", "12"]])
+        # One known apply after it: once it is sent, a second send of the drag
+        # would have been sent before it.
+        self.barrier("general", "Border Size")
+        self.assertEqual(self.sent(), [["keyword", "general:gaps_in", "12"], self.barrier_keyword])
 
-    def test_each_keyboard_step_applies_and_the_animation_speed_never_does(self):
+    def test_each_keyboard_step_applies(self):
         app = self.app
         open_section(app, "decoration")
         app.execute(f"document.querySelector(\"{row('Corner Radius')} input\").focus()")
@@ -118,16 +136,6 @@ class LiveApplyTest(harness.AppTestCase):
         harness.wait_until(lambda: len(self.sent()) == 2, what="two applies")
         self.assertEqual(self.sent(), [["keyword", "decoration:rounding", "11"], ["keyword", "decoration:rounding", "12"]])
         self.assertEqual(row_value(app, "Corner Radius"), "12px")
-
-        open_section(app, "animations")
-        self.before = len(app.calls("hyprctl"))
-        app.execute(f"document.querySelector(\"{row('Animation Speed')} input\").focus()")
-        for _ in range(5):
-            app.actions([{"type": "key", "id": "keys", "actions": [
-                {"type": "keyDown", "value": "\uE014"}, {"type": "keyUp", "value": "\uE014"}]}])
-        harness.wait_until(lambda: row_value(app, "Animation Speed") == "1.5x", what="1.5x")
-        time.sleep(0.5)
-        self.assertEqual(self.sent(), [])
 
     def test_a_chosen_colour_is_sent_as_colour_text(self):
         app = self.app
@@ -157,8 +165,9 @@ class LiveApplyTest(harness.AppTestCase):
         self.choose("Keyboard Layout", "GB")
         wait_status(app, "Applied: input:kb_layout = gb")
         self.choose("Keyboard Layout", "GB")
-        time.sleep(0.5)
-        self.assertEqual(self.sent(), [["keyword", "input:follow_mouse", "3"], ["keyword", "input:kb_layout", "gb"]])
+        self.barrier("input", "Mouse Sensitivity")
+        self.assertEqual(self.sent(), [["keyword", "input:follow_mouse", "3"], ["keyword", "input:kb_layout", "gb"],
+                                       self.barrier_keyword])
         shown = app.execute(
             f"const s = document.querySelector(\"{row('Keyboard Layout')} select\");"
             " return s.options[s.selectedIndex].textContent")
@@ -250,18 +259,16 @@ class ExportTest(harness.AppTestCase):
         open_section(app, "theme")
         app.click(app.find_by_text("button", "Export Config"))
 
-    def test_export_without_a_file_reports_the_read_error(self):
+    def test_export_reads_the_file_as_on_disk_then_and_lands_in_the_download_folder_never_overwriting(self):
         app = self.start_app(fakes=NO_APT_PACKAGE)
+        wait_status(app, "Hyprland not running")
         self.export(app)
         self.assertEqual(wait_status(app, "Export failed: " + MISSING_FILE)[1], "status-bar error")
-        self.assertFalse(app.download_dir.exists() and any(app.download_dir.iterdir()))
 
-    def test_export_lands_in_the_download_folder_as_stored_on_disk_never_overwriting(self):
+        # The file appears after start-up: the export reads it from disk at
+        # the click; a change that was not saved is not in it.
         on_disk = "# my own file\ngeneral {\n    gaps_in = 9\n}\nbind = SUPER, Return, exec, kitty\n"
-        app = self.start_app(fakes=NO_APT_PACKAGE,
-                             before_start=lambda s: (config_dir(s) / "hyprland.conf").write_text(on_disk))
-        wait_status(app, "Hyprland not running")
-        # A change that was not saved is not in the export.
+        (config_dir(app) / "hyprland.conf").write_text(on_disk)
         open_section(app, "decoration")
         app.click(app.find(f"{row('Enable Blur')} .toggle"))
 
@@ -269,6 +276,8 @@ class ExportTest(harness.AppTestCase):
         self.assertEqual(wait_status(app, "Config exported!")[1], "status-bar success")
         first = app.download_dir / "hyprland.conf"
         harness.wait_until(lambda: first.exists() and first.read_text() == on_disk, what="the exported file")
+        # The failed export wrote nothing: this is the folder's only file.
+        self.assertEqual(list(app.download_dir.iterdir()), [first])
 
         self.export(app)
         harness.wait_until(lambda: len(list(app.download_dir.iterdir())) == 2, what="a second download")

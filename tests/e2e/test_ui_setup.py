@@ -5,7 +5,6 @@ the cases for an apt machine need one whose source build is supported."""
 
 import json
 import sys
-import time
 import unittest
 from pathlib import Path
 
@@ -218,7 +217,7 @@ class RefusedInstallTest(harness.AppTestCase):
     def test_a_refusal_before_any_output_returns_to_the_options(self):
         fakes = machine("apt")
         fakes["pkexec"] = {"*": {"stdout": "", "stderr": "Error executing command as another user: Not authorized\n",
-                                 "status": 127, "sleep": 3}}
+                                 "status": 127, "hold": True}}
         app = self.start_app(fakes=fakes)
         panel(app)
         click_action(app, "build")
@@ -233,9 +232,10 @@ class RefusedInstallTest(harness.AppTestCase):
         self.assertTrue(card(during, "Quick Actions")["actions"][0][1], "Build Hyprland is disabled during a run")
         self.assertEqual(during["buildCard"]["button"], [["Start Installation Wizard", False]])
         click_overlay_corner(app)
-        time.sleep(0.3)
+        app.next_frames()
         self.assertIsNotNone(dialog(app), "the overlay closed the dialog during a run")
 
+        app.fakes.release("pkexec")
         refused = wait_status(app, "Failed to install dependencies: Failed to install dependencies")
         self.assertEqual(refused[1], "status-bar error")
         back = wait_dialog(app, lambda d: d["view"] == "options", "the options view after the refusal")
@@ -244,14 +244,16 @@ class RefusedInstallTest(harness.AppTestCase):
         self.assertEqual(len(app.calls("pkexec")), 1)
 
 
-# Installs "Hyprland" by making the fake's version query succeed, after a pause
-# in which the dialog shows the run.
+# Installs "Hyprland" by making the fake's version query succeed, once the
+# test has seen the dialog show the run and lets it go on.
 PKEXEC_INSTALLS_HYPRLAND = r'''#!{python}
-import json, sys, time
+import json, os, sys, time
 with open({log!r}, "a", encoding="utf-8") as log:
     log.write(json.dumps({{"args": sys.argv[1:], "time": time.monotonic_ns()}}) + "\n")
 if sys.argv[1:2] == ["pacman"]:
-    time.sleep(3)
+    deadline = time.monotonic() + 120
+    while not os.path.exists({gate!r}) and time.monotonic() < deadline:
+        time.sleep(0.02)
     with open({table!r}, "w", encoding="utf-8") as f:
         version = {{"stdout": "Hyprland 0.45.2 built from branch main\n", "stderr": "", "status": 0}}
         json.dump({{"--version": version}}, f)
@@ -263,7 +265,8 @@ class PackageInstallTest(harness.AppTestCase):
         def pkexec(session):
             session.fakes.add_script("pkexec", PKEXEC_INSTALLS_HYPRLAND.format(
                 python=sys.executable, log=str(session.fakes.log_dir / "pkexec.log"),
-                table=str(session.fakes.bin_dir / ".Hyprland.json")))
+                table=str(session.fakes.bin_dir / ".Hyprland.json"),
+                gate=str(session.fakes.bin_dir / ".pkexec.go")))
 
         app = self.start_app(fakes=machine("pacman"), before_start=pkexec)
         shown = panel(app)
@@ -278,6 +281,7 @@ class PackageInstallTest(harness.AppTestCase):
                          ["progress", False, True, []])
         self.assertTrue(card(panel(app), "Quick Actions")["actions"][0][1], "Install Hyprland stays disabled")
 
+        app.fakes.release("pkexec")
         done = wait_status(app, "Hyprland installed successfully!", timeout=30)
         self.assertEqual(done[1], "status-bar success")
         status = card(panel(app), "Hyprland Status")

@@ -23,6 +23,10 @@ THEMES = [
     {"name": "Plain", "settings": {"decoration": {"rounding": 0}}},
 ]
 
+# The header's title, the highlighted entries and how many panels show.
+SHOWN = ("return [document.querySelector('.header h2').textContent,"
+         " [...document.querySelectorAll('.nav-item.active')].map(e => e.dataset.section),"
+         " document.querySelectorAll('.content > .panel').length]")
 CARDS = ("return [...document.querySelectorAll('.theme-card')]"
          ".map(c => [c.querySelector('h3').textContent, c.querySelector('p').textContent])")
 
@@ -91,6 +95,8 @@ class LibraryTest(ThemeTestCase):
         server.release()
         harness.wait_until(lambda: cards(app) == [["Nord Night", "Cool blues"]], what="the reloaded list")
         self.assertEqual(len(theme_lists()), 2)
+        # The click on the entry that shows keeps it shown, titled and highlighted.
+        self.assertEqual(app.execute(SHOWN), ["Theme Library", ["library"], 1])
 
         server.set_answer("GET", "/themes", status=500, body=[{"name": "never shown"}])
         quiet(app)
@@ -114,10 +120,13 @@ class LibraryTest(ThemeTestCase):
         app.click(app.find_by_text("button", "Refresh"))
         harness.wait_until(lambda: len(theme_lists()) >= 2 and not app.find_all(".loading"), what="the second load")
         self.assertIn("Be the first to publish a theme!", app.property(app.find(".library-empty"), "textContent"))
-        asked = len(theme_lists())
+        asked = len(server.requests())
         app.click(app.find_by_text(".library-empty button", "Create Theme"))
         harness.wait_until(lambda: header(app) == "Theme Builder", what="the Theme Builder")
-        self.assertEqual(len(server.requests()), asked)
+        # Create Theme asked nothing: the next request is the library's own.
+        open_section(app, "library")
+        harness.wait_until(lambda: len(server.requests()) > asked, what="the library's request")
+        self.assertEqual([(r["method"], r["path"]) for r in server.requests()[asked:]], [("GET", "/themes")])
 
 
 class InstallTest(ThemeTestCase):

@@ -71,6 +71,32 @@ _x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, 
 _x.XFlush.argtypes = [ctypes.c_void_p]
 
 
+class XErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p), ("resourceid", ctypes.c_ulong),
+                ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
+
+
+BAD_WINDOW = 3
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(XErrorEvent))
+_x.XSetErrorHandler.restype = ctypes.c_void_p
+_x.XSetErrorHandler.argtypes = [_ErrorHandler]
+
+
+def _on_error(display, event):
+    # A window listed by XQueryTree can be gone by the next request (the
+    # toolkit makes and drops windows of its own): the request then fails and
+    # the window counts as not there. libX11's own handler would end the
+    # process; any other error still goes to it.
+    if event.contents.error_code == BAD_WINDOW:
+        return 0
+    return _default_handler(display, event)
+
+
+_on_error_c = _ErrorHandler(_on_error)
+_default_handler = _ErrorHandler(_x.XSetErrorHandler(_on_error_c))
+
+
 @dataclass
 class SizeHints:
     min_size: tuple[int, int] | None
