@@ -69,6 +69,7 @@ class BridgeTest(harness.AppTestCase):
         cases = [
             ("Read_Config", {}, "Command Read_Config not found"),
             ("read-config", {}, "Command read-config not found"),
+            ("", {}, "Command  not found"),
             ("ext:fs.read_file", {"path": "/etc/passwd"},
              "Command ext:fs.read_file is not allowed by the page-access grant"),
             ("ext:opener.open_path", {"path": "/"}, "Command ext:opener.open_path is not allowed by the page-access grant"),
@@ -79,6 +80,12 @@ class BridgeTest(harness.AppTestCase):
         for cmd, args, text in cases:
             with self.subTest(cmd=cmd):
                 self.assertEqual(app.invoke(cmd, args), {"ok": False, "value": text})
+        # The empty name is answered the way every other unknown name is.
+        statuses = [app.execute_async(
+            "fetch('tarnvik://localhost/__ipc/' + arguments[0], {method: 'POST',"
+            " headers: {'Content-Type': 'application/json'}, body: '{}'}).then(r => arguments[1](r.status))",
+            name) for name in ("", "Read_Config")]
+        self.assertEqual(statuses[0], statuses[1])
         self.assertFalse(self.config_file(app).exists())
 
     def test_links_open_in_the_default_browser_only_for_web_addresses(self):
