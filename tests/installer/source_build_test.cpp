@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,6 +6,7 @@
 
 #include "installer/build_directory.hpp"
 #include "installer/build_script.hpp"
+#include "lib/unique_fd.hpp"
 #include "support/source_build_env.hpp"
 
 namespace tarnvik {
@@ -265,6 +267,28 @@ TEST_F(SourceBuildTest, AChmodWithoutEffectDoesNotMatter) {
     EXPECT_EQ(args_of(calls_of(calls(), "chmod")), Strings{"+x " + (build_dir() / "build-hyprland.sh").string()});
     EXPECT_EQ(calls_of(calls(), "chmod")[0].stdin_target, "/dev/null");
     EXPECT_EQ(log->progress_texts().back(), "Hyprland built and installed successfully!");
+}
+
+// The script runs for many minutes and starts every tool of the build; none
+// of them may hold what the program has open besides the standard three.
+TEST_F(SourceBuildTest, TheScriptsToolsGetOnlyTheStandardDescriptors) {
+    if (fs::exists("/usr/local/bin/Hyprland")) GTEST_SKIP() << "a real Hyprland is installed here";
+    const fs::path list = tmp_.path() / "fds";
+    env_.set("LIST_FDS_OUT", list.string());
+    remove_tool("Hyprland");
+    fs::create_symlink(TARNVIK_LIST_FDS, bin_ / "Hyprland");
+    UniqueFd held(::open("/dev/null", O_RDONLY));  // inheritable, as a library's descriptor may be
+    ASSERT_TRUE(held.valid());
+
+    auto log = std::make_shared<EventLog>();
+    auto result = build(log);
+    ASSERT_TRUE(result.ok()) << result.error();
+    const std::string listed = read_file(list);
+    ASSERT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+    std::istringstream words(listed);
+    Strings fds;
+    for (std::string w; words >> w;) fds.push_back(w.substr(0, w.find(':')));
+    EXPECT_EQ(fds, (Strings{"0", "1", "2"})) << listed;
 }
 
 // Blanks, both quotes, $, a backquote, a backslash and a line feed: the script
