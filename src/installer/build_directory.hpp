@@ -5,12 +5,20 @@
 
 namespace tarnvik {
 
-// `.cache/tarnvik-build` under `home`, or under "/tmp" when `home` is unset
+// What the build directory hangs from: `home`, or "/tmp" when `home` is unset
 // (null) or not valid UTF-8.
+std::filesystem::path build_base(const char* home);
+
+inline constexpr const char* build_subdir = ".cache/tarnvik-build";
+
+// build_subdir below build_base(home).
 std::filesystem::path build_directory(const char* home);
 
-// Creates `dir` and its missing parents (0777 less the umask); an existing
-// directory is fine. The error is the system's description.
-Result<void> create_dir_all(const std::filesystem::path& dir);
+// Makes `base`/`below` a directory that nobody but the user can change: each
+// directory from `base` down is created when missing and refused when
+// another user owns it or others may write to it (the base itself, /tmp for
+// one, is not judged; a missing base is created with its parents). The error
+// is the description alone.
+Result<void> make_private_dirs(const std::filesystem::path& base, const std::filesystem::path& below);
 
 }  // namespace tarnvik

@@ -14,19 +14,19 @@
 #include "lib/os_error.hpp"
 #include "lib/process.hpp"
 #include "lib/running_installs.hpp"
+#include "lib/text_file.hpp"
 
 namespace tarnvik {
 namespace {
 
-Result<void> write_file(const std::filesystem::path& path, std::string_view text) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+// A new file in place of whatever stood at the path (a link, another name
+// of someone's file, an old script left writable), so the text bash reads is
+// the one written here and only the user can change it.
+Result<void> write_new_file(const std::filesystem::path& path, std::string_view text) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return make_error(os_error_text(errno));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.valid()) return make_error(os_error_text(errno));
-    while (!text.empty()) {
-        ssize_t n = ::write(fd.get(), text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return make_error(os_error_text(errno));
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (int err = write_all(fd.get(), text)) return make_error(os_error_text(err));
     if (::close(fd.release()) != 0) return make_error(os_error_text(errno));
     return success();
 }
@@ -58,11 +58,13 @@ Result<void> start_reader(UniqueFd& pipe, const AppHandlePtr& app, const char* p
 }  // namespace
 
 Result<void> build_hyprland_from_source(const AppHandlePtr& app) {
-    const std::filesystem::path dir = build_directory(std::getenv("HOME"));
-    if (auto made = create_dir_all(dir); !made) return make_error("Failed to create build dir: " + made.error());
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path dir = build_directory(home);
+    if (auto made = make_private_dirs(build_base(home), build_subdir); !made)
+        return make_error("Failed to create build dir: " + made.error());
 
     const std::filesystem::path script = dir / "build-hyprland.sh";
-    if (auto written = write_file(script, render_build_script(dir.string())); !written)
+    if (auto written = write_new_file(script, render_build_script(dir.string())); !written)
         return make_error("Failed to write script: " + written.error());
 
     make_executable(script.string());

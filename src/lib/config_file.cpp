@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "lib/config_keep.hpp"
 #include "lib/os_error.hpp"
 #include "lib/text_file.hpp"
 #include "lib/unique_fd.hpp"
@@ -24,9 +25,14 @@ int close_checked(UniqueFd& fd) {
     return rc == 0 || errno == EINTR ? 0 : errno;
 }
 
-// Copies the file to the backup path and answers the bytes it copied. The
-// backup gets the file's permission bits; a link at the backup path is followed.
-Result<std::string> copy_to_backup(const fs::path& from, const fs::path& to) {
+// The configuration file's bytes and permission bits, read for the backup.
+struct Previous {
+    std::string bytes;
+    mode_t perm = 0;
+};
+
+// Reads what the backup will hold; refuses what cannot be backed up.
+Result<Previous> read_for_backup(const fs::path& from, const fs::path& to) {
     UniqueFd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!src.valid()) return make_error(os_error_text(errno));
     struct stat src_st {};
@@ -39,16 +45,20 @@ Result<std::string> copy_to_backup(const fs::path& from, const fs::path& to) {
     if (::stat(to.c_str(), &dst_st) == 0 && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino)
         return make_error("the backup path is the configuration file itself");
 
-    std::string bytes;
-    if (int err = read_all(src.get(), bytes)) return make_error(os_error_text(err));
+    Previous previous;
+    previous.perm = src_st.st_mode & 07777;
+    if (int err = read_all(src.get(), previous.bytes)) return make_error(os_error_text(err));
+    return previous;
+}
 
-    const mode_t perm = src_st.st_mode & 07777;
-    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, perm));
+// The backup gets the file's permission bits; a link at the backup path is followed.
+Result<void> write_backup(const fs::path& to, const Previous& previous) {
+    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, previous.perm));
     if (!dst.valid()) return make_error(os_error_text(errno));
-    if (::fchmod(dst.get(), perm) != 0) return make_error(os_error_text(errno));
-    if (int err = write_all(dst.get(), bytes)) return make_error(os_error_text(err));
+    if (::fchmod(dst.get(), previous.perm) != 0) return make_error(os_error_text(errno));
+    if (int err = write_all(dst.get(), previous.bytes)) return make_error(os_error_text(err));
     if (int err = close_checked(dst)) return make_error(os_error_text(err));
-    return bytes;
+    return success();
 }
 
 // Puts the old text back into the same file (through a link, keeping owner
@@ -104,12 +114,20 @@ Result<void> write_config(const std::string& content) {
     std::optional<std::string> previous;
     struct stat st {};
     if (::stat(config.c_str(), &st) == 0) {
-        auto copied = copy_to_backup(config, backup);
-        if (!copied) return make_error("Failed to create backup: " + copied.error());
-        previous = std::move(copied).value();
+        auto read = read_for_backup(config, backup);
+        if (!read) return make_error("Failed to create backup: " + read.error());
+        // A text of the user's is kept for good before anything is replaced.
+        if (!is_own_text(config, read.value().bytes)) {
+            auto kept = keep_copy(config, read.value().bytes, read.value().perm);
+            if (!kept) return make_error("Failed to keep a copy of the configuration: " + kept.error());
+        }
+        if (auto saved = write_backup(backup, read.value()); !saved)
+            return make_error("Failed to create backup: " + saved.error());
+        previous = std::move(read.value().bytes);
     }
 
     if (int err = rewrite(config, content, previous)) return make_error(os_error("Failed to write config", err));
+    record_own_text(config, content);
     return success();
 }
 

@@ -16,7 +16,9 @@ Result<std::string> read_config();
 Result<std::string> export_config();
 
 // Copies an existing file to the backup, then rewrites the file in place. A
-// rewrite that fails part-way puts the old text back before reporting.
+// text the program did not write itself is first kept for good beside the
+// file (config_keep.hpp). A rewrite that fails part-way puts the old text
+// back before reporting.
 Result<void> write_config(const std::string& content);
 
 }  // namespace tarnvik

@@ -102,6 +102,12 @@ Result<Child> spawn(const std::string& program, const std::vector<std::string>& 
     if (auto r = wire_output(fa, options.stdout_mode, 1, out_r, out_w); !r) return make_error(r.error());
     if (auto r = wire_output(fa, options.stderr_mode, 2, err_r, err_w); !r) return make_error(r.error());
 
+    // Only the three standard streams reach the child: anything else the
+    // process holds open (a library's descriptor without close-on-exec, one
+    // another thread is opening right now) is no business of a child's.
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(&fa.fa, STDERR_FILENO + 1))
+        return make_error(os_error_text(rc));
+
     SpawnAttr attr;
     sigset_t defaults, empty;
     sigemptyset(&defaults);

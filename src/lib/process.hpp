@@ -1,7 +1,8 @@
 #pragma once
 // Child programs: started directly through PATH with an argument list (never
-// a shell), SIGPIPE at its default in the child. Errors carry only the
-// system's description; callers put their own lead-in in front.
+// a shell), SIGPIPE at its default in the child, and no descriptor of ours
+// but its standard three. Errors carry only the system's description;
+// callers put their own lead-in in front.
 #include <sys/wait.h>
 
 #include <string>

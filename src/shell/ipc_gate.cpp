@@ -65,8 +65,10 @@ Result<IpcCall> admit_ipc_request(const IpcRequestFacts& f) {
     std::optional<PayloadKind> kind = f.content_type ? payload_kind(*f.content_type) : std::nullopt;
     if (!kind) return make_error("commands must carry application/json or application/octet-stream");
     if (!is_ipc_path(f.path)) return make_error("not a command path");
+    // An empty name goes on like any other name that is no command, to be
+    // refused by name.
     auto command = percent_decode(f.path.substr(ipc_path_prefix.size()));
-    if (!command || command->empty()) return make_error("malformed command name");
+    if (!command) return make_error("malformed command name");
     return IpcCall{std::move(*command), *kind};
 }
 

@@ -28,7 +28,8 @@ struct ShellServices {
     std::function<Result<std::optional<std::string>>()> read_secret;
     std::function<Result<void>()> remove_secret;
     // Runs a job that may block (the secret store can wait on an unlock
-    // prompt) away from the main loop; unset, the job runs at once.
+    // prompt) away from the main loop, one at a time in the order handed
+    // over; unset, the job runs at once.
     std::function<void(std::function<void()>)> run_blocking;
 
     void blocking(std::function<void()> job) {

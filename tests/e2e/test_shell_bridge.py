@@ -80,6 +80,7 @@ class BridgeTest(harness.AppTestCase):
         cases = [
             ("Read_Config", {}, "Command Read_Config not found"),
             ("read-config", {}, "Command read-config not found"),
+            ("", {}, "Command  not found"),
             ("ext:fs.read_file", {"path": "/etc/passwd"},
              "Command ext:fs.read_file is not allowed by the page-access grant"),
             ("ext:opener.open_path", {"path": "/"}, "Command ext:opener.open_path is not allowed by the page-access grant"),
@@ -90,6 +91,12 @@ class BridgeTest(harness.AppTestCase):
         for cmd, args, text in cases:
             with self.subTest(cmd=cmd):
                 self.assertEqual(app.invoke(cmd, args), {"ok": False, "value": text})
+        # The empty name is answered the way every other unknown name is.
+        statuses = [app.execute_async(
+            "fetch('tarnvik://localhost/__ipc/' + arguments[0], {method: 'POST',"
+            " headers: {'Content-Type': 'application/json'}, body: '{}'}).then(r => arguments[1](r.status))",
+            name) for name in ("", "Read_Config")]
+        self.assertEqual(statuses[0], statuses[1])
         self.assertFalse(config_file(app).exists())
 
     def test_links_open_in_the_default_browser_only_for_web_addresses(self):
@@ -166,6 +173,51 @@ class OtherOriginsTest(harness.AppTestCase):
                 self.assertEqual(app.title(), "desktop")
                 self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
         self.assertIn("/away.html", server.requests)
+
+    def test_a_document_without_a_response_never_stays_in_the_window(self):
+        """about:srcdoc is let through where navigations start, since frames
+        load it; in the main frame it must not leave a blank window behind."""
+        app = self.start_app(hyprctl=RUNNING)
+        server = self.serve({"/top.html": (
+            "<button id=go onclick=\"top.location = 'about:srcdoc'\">go</button>", "text/html")})
+        entry = "tarnvik://localhost/index.html"
+
+        def navigate_from_the_page():
+            app.execute("setTimeout(() => { location.href = 'about:srcdoc'; }, 0);")
+
+        def navigate_from_a_frame_of_another_origin():
+            # Above the page's own layout, where a pointer can reach it.
+            app.execute("const f = document.createElement('iframe'); f.id = 'other'; f.src = arguments[0];"
+                        " f.style.cssText = 'position: fixed; top: 0; left: 0; z-index: 2147483647';"
+                        " document.body.append(f);", server.url("/top.html"))
+            frame = app.wait_for("iframe#other")
+            harness.wait_until(lambda: "/top.html" in server.requests, what="the frame's document")
+            app.switch_to_frame(frame)
+            try:
+                app.click(app.wait_for("#go"))  # a click inside lets a frame navigate the top
+            finally:
+                app.switch_to_frame(None)
+
+        for how, navigate in (("from the page", navigate_from_the_page),
+                              ("from a frame of another origin", navigate_from_a_frame_of_another_origin)):
+            with self.subTest(how=how):
+                refused = app.log_text().count("refused a navigation to about:srcdoc")
+                app.execute("window.__oldDocument = true;")
+                navigate()
+                # Either the navigation is refused, or the page is shown anew.
+                harness.wait_until(
+                    lambda: app.log_text().count("refused a navigation to about:srcdoc") > refused or app.execute(
+                        "return location.href === arguments[0] && !window.__oldDocument", entry),
+                    what="the main frame to show the embedded page")
+                app.wait_for_page()
+                self.assertEqual(app.url(), entry)
+                self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
+        # Frames of the page still get their documents written in place.
+        self.assertEqual(app.execute_async(
+            "const f = document.createElement('iframe'); f.srcdoc = '<p id=p>in place</p>';"
+            " f.onload = () => arguments[0](f.contentDocument.getElementById('p').textContent);"
+            " document.body.append(f);"), "in place")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -276,6 +276,10 @@ class ApplyAllTest(harness.AppTestCase):
         self.assertEqual(config_file(app).read_bytes().decode(), second)
         self.assertEqual(config_file(app).with_name("hyprland.conf.backup").read_bytes().decode(), written)
         self.assertEqual(app.calls("hyprctl")[before:], [["reload"], ["reload"]])
+        # The backup now holds the first Apply All's text; the file as the
+        # user wrote it is kept beside it, once.
+        kept = sorted(config_file(app).parent.glob("hyprland.conf.backup-*"))
+        self.assertEqual([k.read_bytes() for k in kept], [old.encode()])
 
     def test_a_failed_reload_keeps_the_new_file_and_says_why(self):
         refusing = dict(RUNNING, reload=harness.answer(stderr="error: couldn't connect to the socket", status=1))

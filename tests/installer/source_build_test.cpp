@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "installer/build_directory.hpp"
 #include "installer/build_script.hpp"
+#include "lib/unique_fd.hpp"
 #include "support/source_build_env.hpp"
 
 namespace tarnvik {
@@ -267,6 +270,28 @@ TEST_F(SourceBuildTest, AChmodWithoutEffectDoesNotMatter) {
     EXPECT_EQ(log->progress_texts().back(), "Hyprland built and installed successfully!");
 }
 
+// The script runs for many minutes and starts every tool of the build; none
+// of them may hold what the program has open besides the standard three.
+TEST_F(SourceBuildTest, TheScriptsToolsGetOnlyTheStandardDescriptors) {
+    if (fs::exists("/usr/local/bin/Hyprland")) GTEST_SKIP() << "a real Hyprland is installed here";
+    const fs::path list = tmp_.path() / "fds";
+    env_.set("LIST_FDS_OUT", list.string());
+    remove_tool("Hyprland");
+    fs::create_symlink(TARNVIK_LIST_FDS, bin_ / "Hyprland");
+    UniqueFd held(::open("/dev/null", O_RDONLY));  // inheritable, as a library's descriptor may be
+    ASSERT_TRUE(held.valid());
+
+    auto log = std::make_shared<EventLog>();
+    auto result = build(log);
+    ASSERT_TRUE(result.ok()) << result.error();
+    const std::string listed = read_file(list);
+    ASSERT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+    std::istringstream words(listed);
+    Strings fds;
+    for (std::string w; words >> w;) fds.push_back(w.substr(0, w.find(':')));
+    EXPECT_EQ(fds, (Strings{"0", "1", "2"})) << listed;
+}
+
 // Blanks, both quotes, $, a backquote, a backslash and a line feed: the script
 // works in exactly that directory and the shell runs or expands none of it.
 TEST_F(SourceBuildTest, AHomeWithShellCharactersIsTakenLiterally) {
@@ -293,6 +318,102 @@ TEST_F(SourceBuildTest, AHomeWithShellCharactersIsTakenLiterally) {
     EXPECT_EQ(calls_of(all, "pkexec").back().args, (Strings{"cmake", "--install", dir + "/Hyprland/build"}));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "build-hyprland.sh"));
     EXPECT_TRUE(fs::is_directory(fs::path(dir) / "Hyprland"));
+}
+
+// A build directory someone else can change is refused before the script is
+// written or anything runs (the script runs pkexec).
+TEST_F(SourceBuildTest, ABuildDirectoryOthersCanChangeIsRefusedBeforeAnythingRuns) {
+    struct Case {
+        const char* name;
+        const char* refused;  // relative to HOME
+        std::function<void()> setup;
+        const char* why;
+        bool needs_root;
+    };
+    const fs::path cache = home_ / ".cache";
+    const Case cases[] = {
+        {"build dir writable by all", ".cache/tarnvik-build",
+         [&] {
+             fs::create_directories(build_dir());
+             fs::permissions(build_dir(), fs::perms::all);
+         },
+         " is writable by other users", false},
+        {"cache writable by all", ".cache",
+         [&] {
+             fs::create_directories(cache);
+             fs::permissions(cache, fs::perms::all | fs::perms::sticky_bit);
+         },
+         " is writable by other users", false},
+        {"build dir of another user", ".cache/tarnvik-build",
+         [&] {
+             fs::create_directories(build_dir());
+             ASSERT_EQ(::chown(build_dir().c_str(), 65534, 65534), 0);
+         },
+         " is owned by another user", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && ::geteuid() != 0) continue;
+        fs::remove_all(cache);
+        c.setup();
+        const fs::path script = build_dir() / "build-hyprland.sh";
+        const bool dir_there = fs::exists(build_dir());
+        if (dir_there) write_file(script, "#!/bin/bash\npwned\n");  // planted by whoever can write there
+
+        auto log = std::make_shared<EventLog>();
+        auto result = build(log);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), "Failed to create build dir: " + (home_ / c.refused).string() + c.why);
+        EXPECT_TRUE(log->progress_texts().empty());
+        EXPECT_TRUE(log->log_texts().empty());
+        EXPECT_TRUE(calls().empty());
+        if (dir_there)
+            EXPECT_EQ(read_file(script), "#!/bin/bash\npwned\n");
+        else
+            EXPECT_FALSE(fs::exists(build_dir()));
+    }
+}
+
+// Whatever stands at the script's path is replaced by a new file of the
+// user's that only the user can change; nothing it pointed to is written.
+TEST_F(SourceBuildTest, TheScriptIsANewFileWhateverStoodAtItsPath) {
+    const fs::path script = build_dir() / "build-hyprland.sh";
+    const fs::path users_file = home_ / "notes.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's", [&] { fs::create_symlink(users_file, script); }},
+        {"a hard link to a file of the user's", [&] { fs::create_hard_link(users_file, script); }},
+        {"a dangling link", [&] { fs::create_symlink(home_ / "created-through-the-link", script); }},
+        {"an old script anyone may change",
+         [&] {
+             write_file(script, "#!/bin/bash\nold\n");
+             fs::permissions(script, fs::perms::all);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ / ".cache");
+        fs::create_directories(build_dir());
+        write_file(users_file, "my own notes\n");
+        c.plant();
+
+        auto log = std::make_shared<EventLog>();
+        auto result = build(log);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(read_file(users_file), "my own notes\n");
+        EXPECT_FALSE(fs::exists(home_ / "created-through-the-link"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(script.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u);
+        EXPECT_TRUE(st.st_mode & S_IXUSR);
+        EXPECT_TRUE(read_file(script) == render_build_script(build_dir().string())) << "not the script's text";
+    }
 }
 
 struct SetupFailure {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "lib/os_error.hpp"
 #include "lib/process.hpp"
@@ -62,6 +64,16 @@ protected:
     fs::path conf() const { return hypr() / "hyprland.conf"; }
     fs::path backup() const { return hypr() / "hyprland.conf.backup"; }
     void make_dir() { fs::create_directories(hypr()); }
+    // The copies kept of texts the program did not write, oldest name first.
+    std::vector<std::string> kept_texts() const {
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(hypr()))
+            if (e.path().filename().string().rfind("hyprland.conf.backup-", 0) == 0) names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> texts;
+        for (const auto& n : names) texts.push_back(read_file(n));
+        return texts;
+    }
 
     test::TempDir home_;
     test::ScopedEnv home_env_{"HOME"};
@@ -185,6 +197,8 @@ TEST_F(ConfigFileTest, LinkedConfigIsRewrittenThroughTheLink) {
     EXPECT_FALSE(fs::is_symlink(backup()));
     EXPECT_EQ(read_file(backup()), "linked\n");
     EXPECT_EQ(permission_bits(backup()), 0640u);
+    // The text the link led to is kept beside the link.
+    EXPECT_EQ(kept_texts(), std::vector<std::string>{"linked\n"});
 }
 
 TEST_F(ConfigFileTest, DanglingLinkMeansNoBackup) {
@@ -219,6 +233,95 @@ TEST_F(ConfigFileTest, BackupThatIsTheFileItselfIsRefused) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Failed to create backup: the backup path is the configuration file itself");
     EXPECT_EQ(read_file(conf()), "only copy\n");
+}
+
+// Saves, Apply Alls and theme installs all replace the whole file; the one
+// backup then soon holds only the program's own texts. Whatever the user
+// wrote must still be beside the file, byte for byte, and only once.
+TEST_F(ConfigFileTest, TheUsersLastTextOutlivesAnyRunOfSaves) {
+    struct Step {
+        bool by_user;  // the user's editor writes the file; otherwise the program saves
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> kept;
+    };
+    const std::string hand = "# mine\ngeneral {\n    gaps_in = 5\n}\nbind = SUPER, Q, killactive\n\xff\r\n";
+    const std::string applied =
+        "# mine\ngeneral {\n    gaps_in = 5\n}\n\n# Keybinds\nbind = SUPER, Return, exec, kitty";
+    const Case cases[] = {
+        {"two saves over a hand-written file",
+         {{true, hand}, {false, "generated 1\n"}, {false, "generated 2\n"}},
+         {hand}},
+        {"Apply All twice", {{true, hand}, {false, applied}, {false, applied + "\n# Keybinds\n"}}, {hand}},
+        {"no file to begin with", {{false, "generated 1\n"}, {false, "generated 2\n"}}, {}},
+        {"edits between saves",
+         {{true, hand}, {false, "generated 1\n"}, {true, "edited\n"}, {false, "generated 2\n"}, {false, "theme\n"}},
+         {hand, "edited\n"}},
+        {"the user puts the program's text back",
+         {{true, hand}, {false, "generated\n"}, {true, "generated\n"}, {false, "theme\n"}},
+         {hand}},
+        {"the same text saved twice", {{true, hand}, {false, hand}, {false, hand}}, {hand}},
+        {"an emptied file", {{true, ""}, {false, "generated\n"}}, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ / ".config");
+        make_dir();
+        std::optional<std::string> before_last_save;
+        for (const Step& step : c.steps) {
+            if (step.by_user) {
+                write_file(conf(), step.text);
+                continue;
+            }
+            before_last_save = fs::exists(conf()) ? std::optional(read_file(conf())) : std::nullopt;
+            ASSERT_TRUE(write_config(step.text).ok());
+            EXPECT_EQ(read_file(conf()), step.text);
+        }
+        EXPECT_EQ(kept_texts(), c.kept);
+        // The one backup is as it always was: the text before the last save.
+        if (before_last_save)
+            EXPECT_EQ(read_file(backup()), *before_last_save);
+        else
+            EXPECT_FALSE(fs::exists(backup()));
+    }
+}
+
+// What the program wrote in an earlier run is still its own: the next run
+// makes no copy of it.
+TEST_F(ConfigFileTest, TextWrittenInAnEarlierRunIsKnownAsTheProgramsOwn) {
+    make_dir();
+    write_file(conf(), "by hand\n");
+    ::chmod(conf().c_str(), 0600);
+    auto earlier = process::run(TARNVIK_WRITE_CONFIG_LIMITED, {std::to_string(1 << 20), "100"});
+    ASSERT_TRUE(earlier && earlier.value().status.success()) << (earlier ? earlier.value().out : earlier.error());
+    ASSERT_EQ(kept_texts(), std::vector<std::string>{"by hand\n"});
+
+    ASSERT_TRUE(write_config("generated\n").ok());
+    EXPECT_EQ(kept_texts(), std::vector<std::string>{"by hand\n"});
+    EXPECT_EQ(read_file(backup()), std::string(100, 'n'));
+    // The copy is the user's text as it was, with the file's permission bits.
+    for (const auto& e : fs::directory_iterator(hypr()))
+        if (e.path().filename().string().rfind("hyprland.conf.backup-", 0) == 0)
+            EXPECT_EQ(permission_bits(e.path()), 0600u) << e.path();
+}
+
+// A copy that cannot be made refuses the save before anything is touched.
+TEST_F(ConfigFileTest, ACopyThatCannotBeMadeRefusesTheSave) {
+    make_dir();
+    const std::string by_hand(8000, 'h');
+    write_file(conf(), by_hand);
+    write_file(backup(), "older\n");
+    // Under a 4 KiB file-size limit the copy's write fails with EFBIG.
+    auto ran = process::run(TARNVIK_WRITE_CONFIG_LIMITED, {"4096", "10"});
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(ran.value().status.exit_code(), 1) << ran.value().err;
+    EXPECT_EQ(ran.value().out, "Failed to keep a copy of the configuration: " + os_error_text(EFBIG));
+    EXPECT_EQ(read_file(conf()), by_hand);
+    EXPECT_EQ(read_file(backup()), "older\n");
+    EXPECT_EQ(kept_texts(), std::vector<std::string>{});
 }
 
 // The rewrite runs in a helper under RLIMIT_FSIZE (SIGXFSZ ignored), so the

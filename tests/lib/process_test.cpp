@@ -1,11 +1,13 @@
 #include "lib/process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "lib/os_error.hpp"
 #include "temp_env.hpp"
@@ -143,6 +145,56 @@ TEST(ProcessRun, NulByteStartsNothing) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "nul byte found in provided data");
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Descriptors of "N:target" records, one list per line of the file.
+std::vector<std::vector<int>> listed_fds(const std::filesystem::path& file) {
+    std::vector<std::vector<int>> lists;
+    std::istringstream lines(test::read_file(file));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<int>& fds = lists.emplace_back();
+        for (std::string word; words >> word;) fds.push_back(std::stoi(word.substr(0, word.find(':'))));
+    }
+    return lists;
+}
+
+// Whatever the program holds open without close-on-exec (here on purpose; in
+// the program a library's descriptor) stays out of every child, whatever its
+// standard streams are.
+TEST(ProcessRun, ChildrenGetTheStandardDescriptorsAndNothingElse) {
+    TempDir dir;
+    const auto list = dir / "fds";
+    test::ScopedEnv out("LIST_FDS_OUT", list.string());
+    UniqueFd held(::open("/dev/null", O_RDONLY));
+    ASSERT_TRUE(held.valid());
+    UniqueFd high(::dup2(held.get(), 250));
+    ASSERT_EQ(high.get(), 250);
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    UniqueFd pipe_r(p[0]), pipe_w(p[1]);
+
+    const Options cases[] = {
+        {Input::Null, Output::Capture, Output::Capture},
+        {Input::Inherit, Output::Inherit, Output::Inherit},
+        {Input::Null, Output::Discard, Output::Discard},
+        {Input::Inherit, Output::Pipe, Output::Capture},
+    };
+    for (const Options& o : cases) {
+        auto r = run(TARNVIK_LIST_FDS, {}, o);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(r.value().status.success()) << r.value().err;
+    }
+    const auto lists = listed_fds(list);
+    ASSERT_EQ(lists.size(), std::size(cases)) << test::read_file(list);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        EXPECT_FALSE(lists[i].empty());
+        for (int fd : lists[i]) EXPECT_LE(fd, 2) << test::read_file(list);
+    }
+    // The captured streams still arrive (the null device for standard input).
+    const auto first = lists[0];
+    EXPECT_EQ(first, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(ProcessSpawn, PipeHandsTheReadEndToTheCaller) {

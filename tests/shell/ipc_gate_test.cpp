@@ -78,7 +78,6 @@ TEST(IpcGate, RefusesEveryOtherCaller) {
         {"OPTIONS", [](IpcRequestFacts& f) { f.method = "OPTIONS"; }},
         {"lower-case post", [](IpcRequestFacts& f) { f.method = "post"; }},
         {"asset path", [](IpcRequestFacts& f) { f.path = "/index.html"; }},
-        {"no command name", [](IpcRequestFacts& f) { f.path = "/__ipc/"; }},
         {"malformed escape", [](IpcRequestFacts& f) { f.path = "/__ipc/read%2"; }},
         {"bad hex escape", [](IpcRequestFacts& f) { f.path = "/__ipc/read%zzconfig"; }},
     };
@@ -89,8 +88,11 @@ TEST(IpcGate, RefusesEveryOtherCaller) {
     }
 }
 
+// Any name the path holds goes on, so one that is no command, the empty one
+// too, is refused by name like every other.
 TEST(IpcGate, CommandNameIsTheDecodedPathAfterThePrefix) {
     const std::pair<const char*, const char*> cases[] = {
+        {"/__ipc/", ""},
         {"/__ipc/Read_Config", "Read_Config"},
         {"/__ipc/read-config", "read-config"},
         {"/__ipc/shell%3Aevent.listen", "shell:event.listen"},

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <asio/post.hpp>
 #include <memory>
 
 #include "lib/task_runtime.hpp"
@@ -15,6 +14,7 @@
 #include "shell/gtk/webkit_view.hpp"
 #include "shell/page_origin.hpp"
 #include "shell/secret_store.hpp"
+#include "shell/serial_jobs.hpp"
 #include "shell/shell_app_handle.hpp"
 #ifdef TARNVIK_AUTOMATION
 #include "shell/gtk/webkit_automation.hpp"
@@ -107,7 +107,7 @@ Result<void> ShellBuilder::run(AppContext context) {
     shell->services->keep_secret = [secrets](const std::string& token) { return secrets->keep(token); };
     shell->services->read_secret = [secrets] { return secrets->read(); };
     shell->services->remove_secret = [secrets] { return secrets->remove(); };
-    shell->services->run_blocking = [](std::function<void()> job) { asio::post(task_runtime(), std::move(job)); };
+    shell->services->run_blocking = one_at_a_time_on(task_runtime());
     shell->router = std::make_unique<ShellRouter>(handler_, shell->services);
     for (const Extension& e : extensions_) shell->router->add_extension(e);
     shell->scheme.route = [router = shell->router.get()](CommandRequest&& r) { router->route(std::move(r)); };

@@ -1,6 +1,7 @@
 #include "shell/gtk/webkit_view.hpp"
 
 #include <cstdio>
+#include <string>
 
 #include "shell/page_origin.hpp"
 
@@ -32,6 +33,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         }
         default: return FALSE;
     }
+}
+
+// A document that comes without a response (about:srcdoc, which frames of
+// the page load) passes where navigations start, since the engine does not
+// say there which frame navigates. Should one replace the page in the main
+// frame, the page is shown again at once.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && is_page_document(uri)) return;
+    std::fprintf(stderr, "tarnvik: the window left the embedded page for %s; showing the embedded page again\n",
+                 uri ? uri : "(no address)");
+    webkit_web_view_load_uri(view, std::string(entry_uri).c_str());
 }
 
 bool offers_what_the_shell_refuses(WebKitContextMenuAction action) {
@@ -90,6 +104,7 @@ WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions
                                               options.controlled_by_automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
