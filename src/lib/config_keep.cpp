@@ -1,11 +1,12 @@
 #include "lib/config_keep.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -18,17 +19,19 @@ namespace fs = std::filesystem;
 namespace tarnvik {
 namespace {
 
+// FNV-1a over the bytes, with the length: the record tells the program's
+// own text from one edited since, which guards nothing against an attacker
+// (who could write the file itself), so no cryptographic hash and no
+// crypto library in the window's start.
 std::string record_text(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "sha256 ";
-    for (unsigned int i = 0; i < size; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0xf];
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3u;
     }
-    return out + "\n";
+    char out[64];
+    std::snprintf(out, sizeof out, "fnv1a64 %016llx %zu\n", static_cast<unsigned long long>(h), text.size());
+    return out;
 }
 
 std::string utc_stamp() {

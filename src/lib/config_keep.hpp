@@ -4,7 +4,7 @@
 // so two saves in a row would lose a file written by hand. Before a text the
 // program did not write itself is replaced, it is kept once beside the file
 // under a name no later save touches. What the program wrote last is known
-// by a record beside the file (the text's SHA-256), so this holds across runs.
+// by a record beside the file (a hash of the text), so this holds across runs.
 #include <sys/types.h>
 
 #include <filesystem>
