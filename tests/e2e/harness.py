@@ -49,6 +49,31 @@ WEBDRIVER = os.environ.get("TARNVIK_WEBDRIVER", "/usr/bin/WebKitWebDriver")
 MOVES_WITH_STATUS_LINE = ("return !!document.querySelector('.status-bar')"
                           " && !!arguments[0].closest('.content')")
 
+# Records every message the status line shows, however briefly. A message
+# shown less than 3000 ms after an earlier one goes with the earlier one's
+# timer, so it may be on screen for a few milliseconds only: too short for
+# polling, not for a mutation observer. Installed once per document.
+STATUS_WATCH = """
+if (!globalThis.__statusWatch) {
+    const w = globalThis.__statusWatch = {seen: [], taken: 0, last: performance.now()};
+    let shown = null;
+    const look = () => {
+        const el = document.querySelector('.status-bar');
+        const now = el ? [el.textContent, el.className] : null;
+        const key = now ? now.join('\\n') : null;
+        if (key === shown) return;
+        shown = key;
+        if (!now) return;
+        w.seen.push(now);
+        w.last = performance.now();  // its timer runs out 3000 ms from here
+    };
+    new MutationObserver(look).observe(document.documentElement,
+        {subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['class']});
+    look();
+}
+return true;
+"""
+
 # What a fake program prints and how it ends, per first argument.
 NOT_RUNNING = {"stdout": "", "stderr": "HYPRLAND_INSTANCE_SIGNATURE not set! (is hyprland running?)\n", "status": 1}
 
@@ -515,6 +540,7 @@ class AppSession:
                 "return document.readyState === 'complete' && location.origin === arguments[0]"
                 " && document.getElementById('app') !== null && document.getElementById('app').childElementCount > 0",
                 PAGE_ORIGIN), timeout=timeout, what="the embedded page")
+            self.execute(STATUS_WATCH)
         except AssertionError as e:
             tail = "\n".join(self.log_text().splitlines()[-20:])
             raise AssertionError(f"{e}\n--- application output ---\n{tail}") from None

@@ -14,26 +14,43 @@ def status(app):
     return app.execute(STATUS)
 
 
+# The first message not yet waited for with the text, from the record of
+# everything the line showed; it and the messages before it count as seen.
+TAKE_STATUS = """
+const w = globalThis.__statusWatch, text = arguments[0];
+for (let i = w.taken; i < w.seen.length; i++)
+    if (w.seen[i][0] === text) { w.taken = i + 1; return {hit: w.seen[i], seen: []}; }
+return {hit: null, seen: w.seen.slice(w.taken).map(s => s[0])};
+"""
+
+
 def wait_status(app, text, timeout=20):
+    """Waits until the status line has shown the text since the last
+    message waited for; [text, classes] of that message."""
     seen = []
 
-    def shows_text():
-        s = status(app)
-        if s and (not seen or seen[-1] != s[0]):
-            seen.append(s[0])
-        return s and s[0] == text and s
+    def shown():
+        app.execute(harness.STATUS_WATCH)  # again after a reload of the page
+        got = app.execute(TAKE_STATUS, text)
+        seen[:] = got["seen"]
+        return got["hit"]
 
     try:
-        return harness.wait_until(shows_text, timeout=timeout, what=f"status line {text!r}")
+        return harness.wait_until(shown, timeout=timeout, what=f"status line {text!r}")
     except AssertionError as e:
         raise AssertionError(f"{e}; the status line showed {seen!r}") from None
 
 
 def quiet(app):
-    """Waits for the status line to clear: it sits above the page and moves
-    the page when it comes or goes, which could carry a pointer click in
-    flight off its target."""
-    harness.wait_until(lambda: status(app) is None, timeout=10, what="the status line to clear")
+    """Waits for the status line to clear and every timer of its messages to
+    have run: it sits above the page and moves the page when it comes or
+    goes, which could carry a pointer click in flight off its target, and a
+    pending timer clears the next message early."""
+    app.execute(harness.STATUS_WATCH)
+    harness.wait_until(
+        lambda: app.execute("return !document.querySelector('.status-bar')"
+                            " && performance.now() - globalThis.__statusWatch.last >= 3000"),
+        timeout=10, what="the status line to clear")
 
 
 def open_section(app, section):
