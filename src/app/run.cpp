@@ -51,6 +51,7 @@ void run() {
     if (!ran) fail("running the application failed: " + ran.error());
     // The window has closed. Installs still running are neither stopped nor
     // waited for, and nothing is torn down.
+    finish_config_writes();
     std::fflush(nullptr);
     std::_Exit(0);
 }
