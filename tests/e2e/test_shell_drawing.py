@@ -1,0 +1,63 @@
+"""The window keeps drawing while a command's program runs, and commands sent
+together still run one at a time and are answered in the order sent."""
+
+import unittest
+
+import frames
+import harness
+
+# A held main loop shows no frame for the whole 2 s the program takes; a free
+# one draws many, also in a sanitizer build on a loaded machine.
+PROGRAM_SECONDS = 2
+LONGEST_GAP_MS = 1200
+FEWEST_FRAMES = 10
+
+SEND_TWO = """
+const [first, second, done] = arguments;
+const answers = [];
+const call = (args) => fetch('tarnvik://localhost/__ipc/hyprctl', {method: 'POST',
+        headers: {'Content-Type': 'application/json'}, body: JSON.stringify({args})})
+    .then(r => r.json()).then(a => answers.push([args[0], a]));
+Promise.all([call(first), call(second)]).then(() => done(answers), e => done(String(e)));
+"""
+
+
+class DrawingTest(harness.AppTestCase):
+    def test_the_window_draws_while_hyprctl_runs(self):
+        app = self.start_app(hyprctl={
+            "monitors": {"stdout": "[]", "stderr": "", "status": 0, "sleep": PROGRAM_SECONDS},
+            "*": harness.NOT_RUNNING,
+        })
+        with frames.watch(app) as record:
+            answer = app.invoke("get_monitors")
+        self.assertEqual(answer, {"ok": True, "value": "[]"})
+
+        started = [c["time"] / 1e9 for c in app.fakes.call_log("hyprctl") if c["args"][:1] == ["monitors"]]
+        self.assertEqual(len(started), 1)
+        ran_from, ran_to = started[0], started[0] + PROGRAM_SECONDS
+        self.assertTrue(record.start < ran_from and ran_to < record.end, "the watch covers the program's run")
+        drawn = [t for t in record.changes if ran_from <= t <= ran_to]
+        self.assertGreaterEqual(len(drawn), FEWEST_FRAMES, f"frames while hyprctl ran: {len(drawn)}")
+        self.assertLess(record.longest_gap_ms(), LONGEST_GAP_MS)
+
+    def test_two_commands_sent_together_run_in_turn_and_answer_in_order(self):
+        # The first call's arguments take several reads of the request body;
+        # the second's one. The first call's program takes a second.
+        app = self.start_app(hyprctl={
+            "first": {"stdout": "one\n", "stderr": "", "status": 0, "sleep": 1},
+            "second": harness.answer("two\n"),
+        })
+        big = "x" * 100_000
+        answers = app.execute_async(SEND_TWO, ["first", big], ["second"])
+        self.assertEqual(answers, [["first", {"ok": True, "value": "one\n"}],
+                                   ["second", {"ok": True, "value": "two\n"}]])
+
+        log = [c for c in app.fakes.call_log("hyprctl") if c["args"][:1] in (["first"], ["second"])]
+        self.assertEqual([c["args"][0] for c in log], ["first", "second"])
+        self.assertTrue(log[0]["args"] == ["first", big] and log[1]["args"] == ["second"], "the arguments arrive whole")
+        # One at a time: the second program starts only after the first has ended.
+        self.assertGreaterEqual(log[1]["time"] - log[0]["time"], 1e9)
+
+
+if __name__ == "__main__":
+    unittest.main()
