@@ -7,10 +7,11 @@ import frames
 import harness
 
 # A held main loop shows no frame for the whole 2 s the program takes; a free
-# one draws many, also in a sanitizer build on a loaded machine.
+# one draws some every second, also in a sanitizer build on a loaded machine
+# (8 frames in the 2 s seen under the whole suite's load).
 PROGRAM_SECONDS = 2
 LONGEST_GAP_MS = 1200
-FEWEST_FRAMES = 10
+FEWEST_FRAMES = 3
 
 SEND_TWO = """
 const [first, second, done] = arguments;
@@ -37,8 +38,8 @@ class DrawingTest(harness.AppTestCase):
         ran_from, ran_to = started[0], started[0] + PROGRAM_SECONDS
         self.assertTrue(record.start < ran_from and ran_to < record.end, "the watch covers the program's run")
         drawn = [t for t in record.changes if ran_from <= t <= ran_to]
-        self.assertGreaterEqual(len(drawn), FEWEST_FRAMES, f"frames while hyprctl ran: {len(drawn)}")
-        self.assertLess(record.longest_gap_ms(), LONGEST_GAP_MS)
+        self.assertLess(record.longest_gap_ms(), LONGEST_GAP_MS, f"{len(drawn)} frames while hyprctl ran")
+        self.assertGreaterEqual(len(drawn), FEWEST_FRAMES)
 
     def test_two_commands_sent_together_run_in_turn_and_answer_in_order(self):
         # The first call's arguments take several reads of the request body;
