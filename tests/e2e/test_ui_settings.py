@@ -252,6 +252,8 @@ class ExportTest(harness.AppTestCase):
 
     def test_export_without_a_file_reports_the_read_error(self):
         app = self.start_app(fakes=NO_APT_PACKAGE)
+        # The start-up's own message would replace the one looked for.
+        wait_status(app, "Hyprland not running")
         self.export(app)
         self.assertEqual(wait_status(app, "Export failed: " + MISSING_FILE)[1], "status-bar error")
         self.assertFalse(app.download_dir.exists() and any(app.download_dir.iterdir()))
