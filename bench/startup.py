@@ -207,6 +207,23 @@ def find_window(display: str, timeout: float = 120) -> int:
             timeout=timeout, interval=0.01, what="the window")
 
 
+def longest_gap_ms(changes: list[float], since: float, until: float) -> float:
+    points = [since] + [c for c in changes if since < c <= until] + [until]
+    return max((b - a) * 1000 for a, b in zip(points, points[1:]))
+
+
+def frame_gaps(changes: list[float], apt: float, until: float) -> dict:
+    """The longest time without a frame: while apt-cache runs, and from the
+    spinner's first frame to apt-cache's start (the page settling and the
+    other detection probes), when the page was drawn by then."""
+    first = changes[0] if changes else None
+    out = {"gap_apt_ms": longest_gap_ms(changes, apt, until),
+           "frames": sum(1 for c in changes if apt < c <= until)}
+    out["gap_before_ms"] = longest_gap_ms(changes, first, apt) if first is not None and first < apt else None
+    out["longest_gap_ms"] = max(out["gap_apt_ms"], out["gap_before_ms"] or 0)
+    return out
+
+
 def write_fakes(bin_dir: Path, apt_seconds: float) -> None:
     bodies = dict(FAKES, **{"apt-cache": (f"sleep {apt_seconds}\n" if apt_seconds else "") + "exit 0"})
     for name, body in bodies.items():
@@ -256,10 +273,7 @@ def measure(kind: str, program: Path, settle: float, *, frames_mode: bool = Fals
                     until = apt + apt_seconds
                     time.sleep(max(0.0, until - time.monotonic()) + 0.2)
                     record = sampler.stop()
-                    since = min(record.changes[0] if record.changes else apt, apt)
-                    points = [since] + [c for c in record.changes if since < c <= until] + [until]
-                    out["longest_gap_ms"] = max((b - a) * 1000 for a, b in zip(points, points[1:]))
-                    out["frames"] = len(points) - 2
+                    out.update(frame_gaps(record.changes, apt, until))
             if not frames_mode:
                 time.sleep(settle)
                 out["memory"] = memory(proc.pid, detail)
@@ -318,52 +332,65 @@ def main() -> int:
         for kind in (apps if r % 2 == 0 else apps[::-1]):
             m = measure(kind, programs[kind], args.settle, frames_mode=True, apt_seconds=args.apt_seconds)
             frames_results[kind].append(m)
-            print(f"frames {r + 1} {kind:6} longest gap {m['longest_gap_ms']:7.1f} ms over {m['frames']} frames "
-                  f"(end {m['end_ms']:.0f} ms)", flush=True)
+            before = f"{m['gap_before_ms']:7.1f} ms" if m["gap_before_ms"] is not None else "  no frame"
+            print(f"frames {r + 1} {kind:6} longest gap while apt-cache runs {m['gap_apt_ms']:7.1f} ms "
+                  f"({m['frames']} frames), before it {before} (end {m['end_ms']:.0f} ms)", flush=True)
 
     def med(kind, fn):
         return statistics.median(fn(m) for m in results[kind])
 
-    def total(m, name=None):
+    def total(m, name=None, part="Pss"):
         per = m["memory"]["per"]
         if name:
-            return mib(per.get(name, {}).get("Pss", 0))
-        return mib(sum(v.get("Pss", 0) for v in per.values()))
+            return mib(per.get(name, {}).get(part, 0))
+        return mib(sum(v.get(part, 0) for v in per.values()))
 
-    bare_end = med("bare", lambda m: m["end_ms"])
-    bare_total = med("bare", total)
-    bare_web = med("bare", lambda m: total(m, "WebKitWebProces"))
+    def row(label, fn, anchor_fn=None):
+        """Medians per program; against the bare window, the ratio of the
+        medians and, taken within each round first (the machine's speed
+        drifts between rounds more than within one), the median ratio."""
+        cells = "".join(f"{med(k, fn):12.1f}" if fn_applies(k, fn) else f"{'':>12}" for k in kinds)
+        if anchor_fn:
+            anchor = med("bare", anchor_fn)
+            for k in apps:
+                per_round = statistics.median(fn(a) / anchor_fn(b) for a, b in zip(results[k], results["bare"]))
+                cells += f"{med(k, fn) / anchor:10.2f} {per_round:4.2f}"
+        print(f"{label:46}{cells}")
+
+    def fn_applies(kind, fn):
+        try:
+            fn(results[kind][0])
+            return True
+        except KeyError:
+            return False
+
+    def end(m):
+        return m["end_ms"]
+
     print()
-    header = f"{'figure':44}" + "".join(f"{k:>12}" for k in kinds) + "".join(f"{'ratio ' + k:>14}" for k in apps)
-    print(header)
-
-    def row(label, fn, anchor):
-        vals = {k: med(k, fn) for k in kinds}
-        text = f"{label:44}" + "".join(f"{vals[k]:12.1f}" for k in kinds)
-        if anchor:
-            text += "".join(f"{vals[k] / anchor:14.2f}" for k in apps)
-        print(text)
-
-    print(f"{'exec -> first program (ms)':44}" + "".join(
-        f"{med(k, lambda m: m['first_program_ms']):12.1f}" if k != "bare" else f"{'':>12}" for k in kinds) +
-        "".join(f"{med(k, lambda m: m['first_program_ms']) / bare_end:14.2f}" for k in apps))
-    print(f"{'exec -> end of start-up / first message (ms)':44}" + "".join(
-        f"{med(k, lambda m: m['end_ms']):12.1f}" for k in kinds) +
-        "".join(f"{med(k, lambda m: m['end_ms']) / bare_end:14.2f}" for k in apps))
-    row("PSS of everything (MiB)", total, bare_total)
+    print(f"{'figure':46}" + "".join(f"{k:>12}" for k in kinds)
+          + "".join(f"{'vs bare ' + k:>15}" for k in apps))
+    row("exec -> first program (ms)", lambda m: m["first_program_ms"], end)
+    row("exec -> end of start-up / first message (ms)", end, end)
+    row("PSS of everything (MiB)", total, total)
     names = sorted({n for k in kinds for m in results[k] for n in m["memory"]["per"]})
     for name in names:
-        anchor = bare_web if name == "WebKitWebProces" else None
-        row(f"  {name} (MiB)", lambda m, n=name: total(m, n), anchor)
+        same = (lambda m, n=name: total(m, n)) if name in ("main", "WebKitWebProces", "WebKitNetworkPr") else None
+        row(f"  {name} (MiB)", lambda m, n=name: total(m, n), same)
         for part in ("Pss_Anon", "Pss_File", "Pss_Shmem"):
-            row(f"    {part} (MiB)", lambda m, n=name, p=part: mib(m["memory"]["per"].get(n, {}).get(p, 0)), None)
-    row("libraries mapped by the main process", lambda m: m["memory"]["libraries"], None)
+            row(f"    {part} (MiB)", lambda m, n=name, p=part: total(m, n, p))
+    row("libraries mapped by the main process", lambda m: m["memory"]["libraries"])
     if args.frames_rounds:
-        print(f"{'longest frame gap, apt-cache ' + str(args.apt_seconds) + ' s (ms)':44}" + "".join(
-            f"{statistics.median(m['longest_gap_ms'] for m in frames_results[k]):12.1f}" if k != "bare"
-            else f"{'':>12}" for k in kinds) + "  (worst: " + ", ".join(
-            f"{k} {max(m['longest_gap_ms'] for m in frames_results[k]):.0f}" for k in apps) + ")")
-    print(f"(medians of {args.rounds} rounds each, {args.frames_rounds} frame rounds)")
+        for key, label in (("gap_apt_ms", "while apt-cache runs"), ("gap_before_ms", "first frame -> apt-cache")):
+            cells, worst = "", []
+            for k in kinds:
+                got = [m[key] for m in frames_results.get(k, []) if m[key] is not None]
+                cells += f"{statistics.median(got):12.1f}" if got else f"{'':>12}"
+                if got:
+                    worst.append(f"{k} {max(got):.0f}")
+            print(f"{'longest frame gap ' + label + ' (ms)':46}{cells}  (worst: {', '.join(worst)})")
+    print(f"(medians of {args.rounds} rounds each, {args.frames_rounds} frame rounds; "
+          "vs bare: ratio of the medians, then the median of the ratios within each round)")
     return 0
 
 
