@@ -51,6 +51,7 @@ void run() {
     if (!ran) fail("running the application failed: " + ran.error());
     // The window has closed and the last install has ended; nothing is torn
     // down.
+    finish_config_writes();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -1,5 +1,7 @@
 #include "app/system_commands.hpp"
 
+#include <mutex>
+
 #include "installer/installer.hpp"
 #include "lib/config_file.hpp"
 #include "lib/dispatcher.hpp"
@@ -9,12 +11,22 @@
 namespace tarnvik {
 namespace {
 
+// Held while the configuration file is rewritten; the process takes it before
+// it ends, so a save under way when the window closes is finished, not cut.
+std::mutex& config_write_lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 class SystemCommands final : public Commands {
 public:
     Result<std::string> hyprctl(const std::vector<std::string>& args) override { return tarnvik::hyprctl(args); }
     Result<std::string> get_option(const std::string& option) override { return tarnvik::get_option(option); }
     Result<std::string> read_config() override { return tarnvik::read_config(); }
-    Result<void> write_config(const std::string& content) override { return tarnvik::write_config(content); }
+    Result<void> write_config(const std::string& content) override {
+        std::lock_guard hold(config_write_lock());
+        return tarnvik::write_config(content);
+    }
     Result<std::string> get_monitors() override { return tarnvik::get_monitors(); }
     Result<std::string> apply_setting(const std::string& keyword, const std::string& value) override {
         return tarnvik::apply_setting(keyword, value);
@@ -42,7 +54,12 @@ Commands& system_commands() {
 }
 
 bool command_handler(CommandRequest&& request) {
-    return dispatch(std::move(request), system_commands(), task_runtime());
+    return dispatch(std::move(request), system_commands(), task_runtime(), inline_commands_worker());
+}
+
+void finish_config_writes() {
+    // Never released: saves that have not started yet are not started.
+    config_write_lock().lock();
 }
 
 }  // namespace tarnvik

@@ -7,7 +7,11 @@ namespace tarnvik {
 
 Commands& system_commands();
 
-// The handler the shell installs: the real bodies on the shared runtime.
+// The handler the shell installs: the real bodies, off the main loop.
 bool command_handler(CommandRequest&& request);
+
+// Waits for a save of the configuration file that is under way and lets no
+// other start; for the end of the process.
+void finish_config_writes();
 
 }  // namespace tarnvik

@@ -26,7 +26,7 @@ void answer_null(Responder& respond, const Result<void>& r) {
         respond.reject(r.error());
 }
 
-// Inline commands run on the calling thread; the answer is sent before return.
+// Inline commands run one after another on their worker.
 using InlineFn = void (*)(const ArgReader&, Commands&, Responder&);
 // Task commands run on a worker thread of the runtime.
 using TaskFn = void (*)(CommandRequest&, Commands&);
@@ -97,19 +97,22 @@ const std::unordered_map<std::string_view, Entry>& table() {
 
 }  // namespace
 
-bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime) {
+bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime, InTurn& in_turn) {
     const auto& t = table();
     auto it = t.find(request.name);
     if (it == t.end()) return false;
     const Entry& entry = it->second;
+    // asio handlers must be copyable; the request is move-only, so it rides in
+    // a shared pointer that the handler alone uses.
+    auto owned = std::make_shared<CommandRequest>(std::move(request));
     if (entry.inline_fn) {
-        ArgReader reader(request.args, request.name);
-        entry.inline_fn(reader, commands, request.respond);
+        // Refusals wait their turn too, so answers keep the order of the calls.
+        asio::post(in_turn, [owned, fn = entry.inline_fn, &commands] {
+            ArgReader reader(owned->args, owned->name);
+            fn(reader, commands, owned->respond);
+        });
         return true;
     }
-    // asio handlers must be copyable; the request is move-only, so it rides in
-    // a shared pointer that the task alone uses.
-    auto owned = std::make_shared<CommandRequest>(std::move(request));
     // Counted from here, not from the task's start, so a window closed before
     // a worker takes the task up still waits for it.
     auto hold = std::make_shared<RunningInstalls::Hold>(RunningInstalls::process().hold());

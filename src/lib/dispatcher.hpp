@@ -3,13 +3,15 @@
 
 #include "lib/command_request.hpp"
 #include "lib/commands.hpp"
+#include "lib/task_runtime.hpp"
 
 namespace tarnvik {
 
 // Returns false, without answering, when the name is none of the fifteen
-// commands; otherwise takes the request over and answers it exactly once
-// (inline commands before returning, install commands from their task).
-bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime);
-
+// commands; otherwise takes the request over, returns at once and answers it
+// exactly once, from the worker that runs it: an inline command (its
+// arguments decoded there too) on `in_turn`, one at a time in the order
+// dispatched; an install command as a task of its own on `runtime`.
+bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime, InTurn& in_turn);
 
 }  // namespace tarnvik

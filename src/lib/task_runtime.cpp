@@ -11,4 +11,12 @@ asio::thread_pool& task_runtime() {
     return *pool;
 }
 
+InTurn& inline_commands_worker() {
+    // Leaked like the task runtime: a command may be waiting on a program
+    // that never ends when the process does.
+    static auto* pool = new asio::thread_pool(1);
+    static auto* strand = new InTurn(asio::make_strand(*pool));
+    return *strand;
+}
+
 }  // namespace tarnvik

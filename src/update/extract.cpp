@@ -1,7 +1,5 @@
 #include "update/extract.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include "lib/os_error.hpp"
 #include "lib/process.hpp"
 #include "lib/unique_fd.hpp"
+#include "update/libraries.hpp"
 
 namespace tarnvik::update {
 namespace {
@@ -26,10 +25,12 @@ constexpr std::size_t kReadBuffer = 32768;
 constexpr int kWriteFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
 
 struct ReadDeleter {
-    void operator()(archive* a) const { archive_read_free(a); }
+    const ArchiveLib* lib;
+    void operator()(archive* a) const { lib->read_free(a); }
 };
 struct WriteDeleter {
-    void operator()(archive* a) const { archive_write_free(a); }
+    const ArchiveLib* lib;
+    void operator()(archive* a) const { lib->write_free(a); }
 };
 
 std::vector<std::string_view> components(std::string_view path) {
@@ -46,39 +47,39 @@ std::vector<std::string_view> components(std::string_view path) {
 
 Error extract_error(std::string_view what) { return make_error("Failed to extract tarball: " + std::string(what)); }
 
-std::string error_of(archive* a) {
-    const char* text = archive_error_string(a);
+std::string error_of(const ArchiveLib& lib, archive* a) {
+    const char* text = lib.error_string(a);
     return text ? text : "unknown archive error";
 }
 
 std::string shown(std::string_view name) { return "\"" + process::decode_lossy(name) + "\""; }
 
 // Checks the member's names and moves them below `root`.
-Result<void> place(archive_entry* entry, const fs::path& root) {
-    const char* name = archive_entry_pathname(entry);
+Result<void> place(const ArchiveLib& lib, archive_entry* entry, const fs::path& root) {
+    const char* name = lib.entry_pathname(entry);
     if (!name) return make_error("member without a name");
     if (auto ok = check_member_name(name); !ok) return ok;
-    if (const char* target = archive_entry_symlink(entry)) {
+    if (const char* target = lib.entry_symlink(entry)) {
         if (!link_target_allowed(target))
             return make_error("symbolic link " + shown(name) + " leads out of the work directory");
     }
-    if (const char* target = archive_entry_hardlink(entry)) {
+    if (const char* target = lib.entry_hardlink(entry)) {
         if (auto ok = check_member_name(target); !ok) return make_error("hard link " + shown(name) + ": " + ok.error());
-        archive_entry_copy_hardlink(entry, (root / target).c_str());
+        lib.entry_copy_hardlink(entry, (root / target).c_str());
     }
-    archive_entry_copy_pathname(entry, (root / name).c_str());
+    lib.entry_copy_pathname(entry, (root / name).c_str());
     return success();
 }
 
-Result<void> copy_data(archive* in, archive* out) {
+Result<void> copy_data(const ArchiveLib& lib, archive* in, archive* out) {
     for (;;) {
         const void* buf;
         size_t size;
         la_int64_t offset;
-        int r = archive_read_data_block(in, &buf, &size, &offset);
+        int r = lib.read_data_block(in, &buf, &size, &offset);
         if (r == ARCHIVE_EOF) return success();
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return make_error(error_of(in));
-        if (archive_write_data_block(out, buf, size, offset) < ARCHIVE_OK) return make_error(error_of(out));
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return make_error(error_of(lib, in));
+        if (lib.write_data_block(out, buf, size, offset) < ARCHIVE_OK) return make_error(error_of(lib, out));
     }
 }
 
@@ -102,6 +103,9 @@ bool link_target_allowed(std::string_view target) {
 Result<void> extract_archive(const fs::path& archive_path, const fs::path& dir) {
     UniqueFd fd(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return make_error(os_error("Failed to open tarball", errno));
+    auto libs = libraries();
+    if (!libs) return extract_error(libs.error());
+    const ArchiveLib& lib = libs.value()->archive;
 
     // The real path, so that the secure checks see no link or ".." in the
     // prefix itself.
@@ -109,29 +113,29 @@ Result<void> extract_archive(const fs::path& archive_path, const fs::path& dir) 
     fs::path root = fs::canonical(dir, ec);
     if (ec) return extract_error(os_error_text(ec.value()));
 
-    std::unique_ptr<archive, ReadDeleter> in(archive_read_new());
-    std::unique_ptr<archive, WriteDeleter> out(archive_write_disk_new());
+    std::unique_ptr<archive, ReadDeleter> in(lib.read_new(), ReadDeleter{&lib});
+    std::unique_ptr<archive, WriteDeleter> out(lib.write_disk_new(), WriteDeleter{&lib});
     if (!in || !out) return extract_error("out of memory");
-    archive_read_support_filter_gzip(in.get());
-    archive_read_support_format_tar(in.get());
-    archive_write_disk_set_options(out.get(), kWriteFlags);
-    if (archive_read_open_fd(in.get(), fd.get(), kReadBuffer) != ARCHIVE_OK) return extract_error(error_of(in.get()));
+    lib.read_support_filter_gzip(in.get());
+    lib.read_support_format_tar(in.get());
+    lib.write_disk_set_options(out.get(), kWriteFlags);
+    if (lib.read_open_fd(in.get(), fd.get(), kReadBuffer) != ARCHIVE_OK) return extract_error(error_of(lib, in.get()));
 
     for (;;) {
         archive_entry* entry = nullptr;
-        int r = archive_read_next_header(in.get(), &entry);
+        int r = lib.read_next_header(in.get(), &entry);
         if (r == ARCHIVE_EOF) break;
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return extract_error(error_of(in.get()));
-        if (auto placed = place(entry, root); !placed) return extract_error(placed.error());
-        r = archive_write_header(out.get(), entry);
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return extract_error(error_of(out.get()));
-        if (archive_entry_size(entry) > 0) {
-            if (auto copied = copy_data(in.get(), out.get()); !copied) return extract_error(copied.error());
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return extract_error(error_of(lib, in.get()));
+        if (auto placed = place(lib, entry, root); !placed) return extract_error(placed.error());
+        r = lib.write_header(out.get(), entry);
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return extract_error(error_of(lib, out.get()));
+        if (lib.entry_size(entry) > 0) {
+            if (auto copied = copy_data(lib, in.get(), out.get()); !copied) return extract_error(copied.error());
         }
-        r = archive_write_finish_entry(out.get());
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return extract_error(error_of(out.get()));
+        r = lib.write_finish_entry(out.get());
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return extract_error(error_of(lib, out.get()));
     }
-    if (archive_write_close(out.get()) != ARCHIVE_OK) return extract_error(error_of(out.get()));
+    if (lib.write_close(out.get()) != ARCHIVE_OK) return extract_error(error_of(lib, out.get()));
     return success();
 }
 

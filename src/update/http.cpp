@@ -1,14 +1,11 @@
 #include "update/http.hpp"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <cctype>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
+#include "update/libraries.hpp"
 #include "update/reason.hpp"
 
 namespace tarnvik::update {
@@ -17,15 +14,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    const CurlLib* curl;
+    void operator()(CURL* c) const { curl->easy_cleanup(c); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    const CurlLib* curl;
+    void operator()(curl_slist* l) const { curl->slist_free_all(l); }
 };
 
 // One GET in flight. Curl hands every response of a redirect chain to the
 // header callback; only the one it does not follow is the final response.
 struct Transfer {
+    const Libraries* libs = nullptr;
     CURL* curl = nullptr;
     const HttpOptions* options = nullptr;
     Clock::time_point started;
@@ -54,7 +54,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         t->location_seen = true;
     } else if (line == "\r\n" || line == "\n") {
         long code = 0;
-        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
+        t->libs->curl.easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
         bool interim = code < 200;  // 1xx, or a proxy's CONNECT answer (0)
         bool followed = code >= 300 && code < 400 && t->location_seen;
         if (!interim && !followed) {
@@ -87,9 +87,10 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
-    const auto* file = static_cast<const std::string*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    if (X509_STORE_load_file(store, file->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
+    const auto* t = static_cast<const Transfer*>(user);
+    X509_STORE* store = t->libs->ssl.ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    if (t->libs->crypto.x509_store_load_file(store, t->options->extra_ca_file.c_str()) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }
 
@@ -98,9 +99,9 @@ std::string duration_text(std::chrono::milliseconds d) {
     return std::to_string(d.count()) + " ms";
 }
 
-void init_curl_once() {
+void init_curl_once(const CurlLib& curl) {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [&] { curl.global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 HttpResponse failed(HttpStage stage, std::string description) {
@@ -112,56 +113,60 @@ HttpResponse failed(HttpStage stage, std::string description) {
 }  // namespace
 
 HttpResponse http_get(const std::string& url, const HttpOptions& options) {
-    init_curl_once();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    auto libs = libraries();
+    if (!libs) return failed(HttpStage::Request, libs.error());
+    const CurlLib& lib = libs.value()->curl;
+    init_curl_once(lib);
+    std::unique_ptr<CURL, CurlDeleter> curl(lib.easy_init(), CurlDeleter{&lib});
     if (!curl) return failed(HttpStage::Request, "could not create an HTTP client");
-    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Accept: */*"));
+    std::unique_ptr<curl_slist, SlistDeleter> headers(lib.slist_append(nullptr, "Accept: */*"), SlistDeleter{&lib});
 
     Transfer t;
+    t.libs = libs.value();
     t.curl = curl.get();
     t.options = &options;
     char errbuf[CURL_ERROR_SIZE] = {};
 
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.response_timeout.count()));
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    lib.easy_setopt(c, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    lib.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.response_timeout.count()));
+    lib.easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    lib.easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+    lib.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    lib.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     if (!options.extra_ca_file.empty()) {
-        if (curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca) != CURLE_OK)
+        if (lib.easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca) != CURLE_OK)
             return failed(HttpStage::Request, "the TLS library cannot take an extra certificate authority");
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &options.extra_ca_file);
+        lib.easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
     }
 
     t.started = Clock::now();
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = lib.easy_perform(c);
     HttpStage stage = t.final_at ? HttpStage::Body : HttpStage::Request;
 
     if (t.status_refused) return failed(HttpStage::Status, status_text(t.final_status));
     if (t.timed_out) {
         auto limit = t.final_at ? options.body_timeout : options.response_timeout;
         return failed(
-            stage, std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) + " (limit " + duration_text(limit) + ")");
+            stage, std::string(lib.easy_strerror(CURLE_OPERATION_TIMEDOUT)) + " (limit " + duration_text(limit) + ")");
     }
-    if (rc != CURLE_OK) return failed(stage, errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc));
+    if (rc != CURLE_OK) return failed(stage, errbuf[0] ? std::string(errbuf) : lib.easy_strerror(rc));
 
     long code = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+    lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
     if (code < 200 || code > 299) return failed(HttpStage::Status, status_text(code));
 
     HttpResponse r;

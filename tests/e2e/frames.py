@@ -13,7 +13,8 @@ user saw, and the longest time without one is the longest freeze.
 
 `watch` needs a page it can run a script in (an AppSession). `Sampler` alone
 serves a window whose page draws the same probe by itself (the benchmarks'
-bare window)."""
+bare window), or, given a width and a height, a region where the page
+animates on its own (a turning spinner): any change in it counts as a frame."""
 
 from __future__ import annotations
 
@@ -73,11 +74,12 @@ class FrameRecord:
 
 
 class Sampler:
-    """The sampling process: reads one pixel of a window until stopped."""
+    """The sampling process: reads one pixel (or a region) of a window until stopped."""
 
-    def __init__(self, display: str, window: int, x: int, y: int):
+    def __init__(self, display: str, window: int, x: int, y: int, width: int = 1, height: int = 1):
         self.proc = subprocess.Popen(
-            [sys.executable, "-B", str(Path(__file__).resolve()), "--sample", display, str(window), str(x), str(y)],
+            [sys.executable, "-B", str(Path(__file__).resolve()), "--sample", display, str(window), str(x), str(y),
+             str(width), str(height)],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         # The first line says the sampler reads the window.
         line = self.proc.stdout.readline()
@@ -194,17 +196,22 @@ def find_colour(display: str, window: int, rgb: tuple[int, int, int], area: int 
         x.XCloseDisplay(d)
 
 
-def _sample(display: str, window: int, px: int, py: int) -> int:
+def _sample(display: str, window: int, px: int, py: int, width: int = 1, height: int = 1) -> int:
     x = _xlib()
     d = x.XOpenDisplay(display.encode())
     if not d:
         print(f"cannot open X display {display}", file=sys.stderr)
         return 1
-    image_ptr = x.XGetImage(d, window, px, py, 1, 1, ALL_PLANES, Z_PIXMAP)
+    image_ptr = x.XGetImage(d, window, px, py, width, height, ALL_PLANES, Z_PIXMAP)
     if not image_ptr:
         print("cannot read the window", file=sys.stderr)
         return 1
     image = _XImage.from_address(image_ptr)
+    size = image.bytes_per_line * image.height
+
+    def snapshot():
+        # One pixel: its colour; a region: all of its bytes.
+        return _rgb(image, 0, 0) if width == height == 1 else ctypes.string_at(image.data, size)
     stop = False
 
     def on_term(*_):
@@ -214,15 +221,15 @@ def _sample(display: str, window: int, px: int, py: int) -> int:
     signal.signal(signal.SIGTERM, on_term)
     changes: list[float] = []
     samples = 0
-    last = _rgb(image, 0, 0)
+    last = snapshot()
     start = time.monotonic()
     print("sampling", flush=True)
     while not stop:
-        if not x.XGetSubImage(d, window, px, py, 1, 1, ALL_PLANES, Z_PIXMAP, image_ptr, 0, 0):
+        if not x.XGetSubImage(d, window, px, py, width, height, ALL_PLANES, Z_PIXMAP, image_ptr, 0, 0):
             break  # the window is gone
         now = time.monotonic()
         samples += 1
-        colour = _rgb(image, 0, 0)
+        colour = snapshot()
         if colour != last:
             last = colour
             changes.append(now)
@@ -233,7 +240,7 @@ def _sample(display: str, window: int, px: int, py: int) -> int:
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 6 and sys.argv[1] == "--sample":
-        sys.exit(_sample(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])))
-    print("usage: frames.py --sample DISPLAY WINDOW X Y", file=sys.stderr)
+    if len(sys.argv) in (6, 8) and sys.argv[1] == "--sample":
+        sys.exit(_sample(sys.argv[2], *(int(a) for a in sys.argv[3:])))
+    print("usage: frames.py --sample DISPLAY WINDOW X Y [WIDTH HEIGHT]", file=sys.stderr)
     sys.exit(2)

@@ -74,6 +74,20 @@ if (!globalThis.__statusWatch) {
 return true;
 """
 
+# Starts (true) or ends (false) a 1 px change in the page's bottom-right
+# corner every 30 ms.
+SCREENSHOT_NUDGE = """
+clearInterval(globalThis.__screenshotNudge);
+document.getElementById('__screenshot-nudge')?.remove();
+if (!arguments[0]) return;
+const el = document.createElement('div');
+el.id = '__screenshot-nudge';
+el.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+document.documentElement.appendChild(el);
+let n = 0;
+globalThis.__screenshotNudge = setInterval(() => { el.style.background = (n++ & 1) ? '#010101' : '#020202'; }, 30);
+"""
+
 # What a fake program prints and how it ends, per first argument.
 NOT_RUNNING = {"stdout": "", "stderr": "HYPRLAND_INSTANCE_SIGNATURE not set! (is hyprland running?)\n", "status": 1}
 
@@ -702,7 +716,14 @@ class AppSession:
         self.next_frames()
         self.artifacts.mkdir(parents=True, exist_ok=True)
         path = self.artifacts / (name if name.endswith(".png") else name + ".png")
-        path.write_bytes(base64.b64decode(self.command("GET", "/screenshot")))
+        # The engine captures after the next frame it draws, and a page at
+        # rest painted without GPU layers draws none: a corner pixel that
+        # keeps changing brings one.
+        self.execute(SCREENSHOT_NUDGE, True)
+        try:
+            path.write_bytes(base64.b64decode(self.command("GET", "/screenshot")))
+        finally:
+            self.execute(SCREENSHOT_NUDGE, False)
         return path
 
     # -- what the fakes saw --------------------------------------------------

@@ -4,7 +4,6 @@ screenshots of the frame at the window's two sizes."""
 
 import json
 import os
-import threading
 import time
 import unittest
 
@@ -44,32 +43,22 @@ def config_dir(session):
 
 class StartupWithHyprlandRunningTest(harness.AppTestCase):
     def test_connects_then_shows_the_load_outcome_and_takes_the_files_values(self):
-        # The configuration file is a pipe that the test feeds 1.5 s after the
-        # backend starts reading it, so "Connected to Hyprland" stands that
-        # long before the load's outcome replaces it. (Inline commands hold the
-        # window's main loop, so the page cannot be looked at during the read.)
+        # The configuration file is a pipe the test opens only `hold` seconds
+        # after "Connected to Hyprland" shows, so the load waits that long for
+        # the file's text while the window goes on serving the page.
         hold = 1.5
-        reading = threading.Event()
-
-        def make_pipe(session):
-            os.mkfifo(config_dir(session) / "hyprland.conf")
-
-            def feed():
-                with open(config_dir(session) / "hyprland.conf", "w") as pipe:
-                    reading.set()
-                    time.sleep(hold)
-                    pipe.write("general {\n    gaps_in = 7\n    gaps_out = 14\n    border_size = 3\n}\n"
-                               "decoration {\n    rounding = 4\n    active_opacity = 0.5\n}\n")
-
-            threading.Thread(target=feed, daemon=True).start()
-
-        app = self.start_app(hyprctl=RUNNING, fakes=NO_APT_PACKAGE, before_start=make_pipe)
-        self.assertTrue(reading.wait(timeout=30), "the configuration file was never read")
+        app = self.start_app(hyprctl=RUNNING, fakes=NO_APT_PACKAGE,
+                             before_start=lambda session: os.mkfifo(config_dir(session) / "hyprland.conf"))
+        self.assertEqual(wait_status(app, "Connected to Hyprland"), ["Connected to Hyprland", "status-bar success"])
+        time.sleep(hold)
+        with open(config_dir(app) / "hyprland.conf", "w") as pipe:
+            pipe.write("general {\n    gaps_in = 7\n    gaps_out = 14\n    border_size = 3\n}\n"
+                       "decoration {\n    rounding = 4\n    active_opacity = 0.5\n}\n")
         self.assertEqual(wait_status(app, "Configuration loaded"), ["Configuration loaded", "status-bar success"])
         loaded_seen = time.monotonic()
         harness.wait_until(lambda: status(app) is None, timeout=6, what="the status line to clear")
         # The connection message's own timer empties the line, 3 s after it
-        # appeared: 1.5 s after the outcome, not the outcome's 3 s.
+        # appeared: about 1.5 s after the outcome, not the outcome's 3 s.
         self.assertLess(time.monotonic() - loaded_seen, 3.0 - hold / 2)
 
         self.assertEqual(indicator(app), [" Connected", "connection-status connected"])

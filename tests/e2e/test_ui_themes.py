@@ -108,6 +108,8 @@ class LibraryTest(ThemeTestCase):
     def test_an_unreachable_or_empty_library_shows_the_empty_state_and_create_theme(self):
         server.set_answer("GET", "/themes", drop=True)
         app = self.start_app(fakes=NO_APT_PACKAGE)
+        # The start-up's own message would replace the one looked for.
+        wait_status(app, "Hyprland not running")
         open_section(app, "library")
         shown = harness.wait_until(lambda: (s := status(app)) and s[0].startswith("Failed to load library: ") and s,
                                    what="the load failure")

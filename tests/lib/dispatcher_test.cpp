@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <asio/post.hpp>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "lib/running_installs.hpp"
 
@@ -14,7 +16,7 @@ namespace tarnvik {
 namespace {
 
 // Records which bodies ran and with what; answers fixed values.
-class RecordingCommands final : public Commands {
+class RecordingCommands : public Commands {
 public:
     std::vector<std::string> calls;
     std::mutex mu;
@@ -104,22 +106,34 @@ struct AnswerBox {
             cv.notify_all();
         });
     }
-    CommandAnswer wait_one() {
+    CommandAnswer wait_one() { return wait_for(1).front(); }
+    std::vector<CommandAnswer> wait_for(std::size_t n) {
         std::unique_lock lock(mu);
-        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !answers.empty(); }));
-        return answers.empty() ? CommandAnswer::refusal("<no answer>") : answers.front();
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return answers.size() >= n; }));
+        while (answers.size() < n) answers.push_back(CommandAnswer::refusal("<no answer>"));
+        return answers;
+    }
+    std::size_t count() {
+        std::lock_guard lock(mu);
+        return answers.size();
     }
 };
 
 struct Fixture : ::testing::Test {
     RecordingCommands commands;
     asio::thread_pool pool{2};
+    asio::thread_pool inline_pool{1};
+    InTurn in_turn = asio::make_strand(inline_pool);
     AnswerBox box;
 
     bool call(std::string name, CommandArgs args) {
-        return dispatch(CommandRequest{std::move(name), std::move(args), nullptr, box.responder()}, commands, pool);
+        return dispatch(CommandRequest{std::move(name), std::move(args), nullptr, box.responder()}, commands, pool,
+                        in_turn);
     }
-    ~Fixture() override { pool.join(); }
+    ~Fixture() override {
+        pool.join();
+        inline_pool.join();
+    }
 };
 
 using DispatcherTest = Fixture;
@@ -127,7 +141,7 @@ using DispatcherTest = Fixture;
 TEST_F(DispatcherTest, UnknownNamesAreNotHandledAndNothingRuns) {
     for (const char* name : {"Read_Config", "read-config", " read_config", "read_config ", "", "readconfig"}) {
         CommandRequest request{name, Json::object(), nullptr, box.responder()};
-        EXPECT_FALSE(dispatch(std::move(request), commands, pool)) << name;
+        EXPECT_FALSE(dispatch(std::move(request), commands, pool, in_turn)) << name;
         // Not taken over: the caller still holds the unanswered call and refuses it.
         EXPECT_FALSE(request.respond.answered()) << name;
         EXPECT_TRUE(box.answers.empty()) << name;
@@ -211,7 +225,7 @@ struct SuccessCase {
     bool ok = true;
 };
 
-TEST_F(DispatcherTest, InlineCommandsAnswerBeforeReturningWithTheirEncoding) {
+TEST_F(DispatcherTest, InlineCommandsAnswerWithTheirEncoding) {
     Json info = Json::parse(
         R"({"distro_id":"debian","distro_name":"Unknown","distro_version":"","hyprland_installed":false,)"
         R"("hyprland_version":"","hyprland_running":false,"package_manager":"apt","build_supported":false})");
@@ -238,17 +252,16 @@ TEST_F(DispatcherTest, InlineCommandsAnswerBeforeReturningWithTheirEncoding) {
         box.answers.clear();
         commands.calls.clear();
         ASSERT_TRUE(call(c.name, std::move(c.args))) << c.name;
-        ASSERT_EQ(box.answers.size(), 1u) << c.name << " answered after returning";
-        EXPECT_EQ(box.answers[0].ok, c.ok) << c.name;
-        EXPECT_EQ(box.answers[0].value, c.answer) << c.name;
+        CommandAnswer a = box.wait_one();
+        EXPECT_EQ(a.ok, c.ok) << c.name;
+        EXPECT_EQ(a.value, c.answer) << c.name;
         EXPECT_EQ(commands.calls, std::vector<std::string>{c.ran}) << c.name;
     }
 }
 
 TEST_F(DispatcherTest, SystemInfoKeepsItsKeyOrder) {
     ASSERT_TRUE(call("get_system_info", Json::object()));
-    ASSERT_EQ(box.answers.size(), 1u);
-    EXPECT_EQ(box.answers[0].value.dump(),
+    EXPECT_EQ(box.wait_one().value.dump(),
               R"({"distro_id":"debian","distro_name":"Unknown","distro_version":"","hyprland_installed":false,)"
               R"("hyprland_version":"","hyprland_running":false,"package_manager":"apt","build_supported":false})");
 }
@@ -275,7 +288,7 @@ TEST_F(DispatcherTest, InstallCommandsAnswerFromTheirTask) {
         // Hold the only worker so the dispatcher must return before the body runs.
         std::promise<void> gate;
         asio::post(runtime, [f = gate.get_future().share()] { f.wait(); });
-        ASSERT_TRUE(dispatch(CommandRequest{c.name, c.args, nullptr, answers.responder()}, bodies, runtime));
+        ASSERT_TRUE(dispatch(CommandRequest{c.name, c.args, nullptr, answers.responder()}, bodies, runtime, in_turn));
         EXPECT_TRUE(answers.answers.empty()) << c.name;
         gate.set_value();
         CommandAnswer a = answers.wait_one();
@@ -286,11 +299,65 @@ TEST_F(DispatcherTest, InstallCommandsAnswerFromTheirTask) {
     }
 }
 
+// hyprctl answers its arguments, and "hold" waits until released; counts the
+// bodies that run at once and the threads they run on.
+class GatedCommands : public RecordingCommands {
+public:
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<bool> on_caller{false};
+    std::thread::id caller = std::this_thread::get_id();
+
+    Result<std::string> hyprctl(const std::vector<std::string>& args) override {
+        const int now = ++running;
+        most = std::max(most.load(), now);
+        // On the caller's thread a wait would never end: note it and go on.
+        if (std::this_thread::get_id() == caller)
+            on_caller = true;
+        else if (args == std::vector<std::string>{"hold"})
+            released.wait();
+        (void)RecordingCommands::hyprctl(args);
+        --running;
+        return args.empty() ? std::string() : args[0];
+    }
+};
+
+TEST_F(DispatcherTest, InlineCommandsRunInTurnOffTheCallersThreadAndAnswerInOrder) {
+    GatedCommands bodies;
+    auto send = [&](const char* name, const char* args) {
+        return dispatch(CommandRequest{name, Json::parse(args), nullptr, box.responder()}, bodies, pool, in_turn);
+    };
+    ASSERT_TRUE(send("hyprctl", R"({"args":["hold"]})"));
+    ASSERT_TRUE(send("write_config", R"({})"));
+    ASSERT_TRUE(send("hyprctl", R"({"args":["a"]})"));
+    ASSERT_TRUE(send("read_config", R"({})"));
+    ASSERT_TRUE(send("hyprctl", R"({"args":["b"]})"));
+    // Every call was taken over while the first still runs; none has an answer.
+    EXPECT_EQ(box.count(), 0u);
+    bodies.release.set_value();
+
+    auto answers = box.wait_for(5);
+    inline_pool.join();
+    std::vector<Json> values;
+    for (const auto& a : answers) values.push_back(a.value);
+    EXPECT_EQ(values,
+              (std::vector<Json>{Json("hold"),
+                                 Json("invalid args `content` for command `write_config`: command write_config missing "
+                                      "required key content"),
+                                 Json("a"), Json("text"), Json("b")}));
+    EXPECT_EQ(box.count(), 5u) << "each call is answered once";
+    EXPECT_EQ(bodies.most.load(), 1);
+    EXPECT_FALSE(bodies.on_caller.load());
+    EXPECT_EQ(bodies.calls, (std::vector<std::string>{"hyprctl[hold]", "hyprctl[a]", "read_config", "hyprctl[b]"}));
+}
+
 TEST_F(DispatcherTest, TwoBuildsInARowBothStart) {
     AnswerBox second;
     ASSERT_TRUE(call("build_hyprland_from_source", Json::object()));
     ASSERT_TRUE(dispatch(CommandRequest{"build_hyprland_from_source", Json::object(), nullptr, second.responder()},
-                         commands, pool));
+                         commands, pool, in_turn));
     box.wait_one();
     second.wait_one();
     pool.join();

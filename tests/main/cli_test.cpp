@@ -150,6 +150,8 @@ TEST(Cli, FailedUpdateEndsWithAnErrorLine) {
         ASSERT_NE(pos, std::string::npos) << o.out;
         EXPECT_EQ(o.out.back(), '\n');
         EXPECT_EQ(o.out.find('\n', pos), o.out.size() - 1);
+        // The updater opens its libraries when it runs: it fails later.
+        EXPECT_EQ(o.out.find("cannot load"), std::string::npos) << o.out;
     }
 }
 

@@ -99,6 +99,10 @@ WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions
     g_object_set(settings, "enable-developer-extras", options.developer_tools ? TRUE : FALSE, "enable-javascript", TRUE,
                  "javascript-can-open-windows-automatically", FALSE, "enable-write-console-messages-to-stdout",
                  options.console_to_stdout ? TRUE : FALSE, nullptr);
+    // The page is a plain form with a spinner: painted on the CPU it keeps
+    // its frames and saves the web process most of its memory (GL layers
+    // and their buffers cost over 100 MiB with a software GL).
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                               "is-controlled-by-automation",
                                               options.controlled_by_automation ? TRUE : FALSE, nullptr));
