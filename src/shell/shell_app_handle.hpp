@@ -7,7 +7,8 @@
 namespace tarnvik::shell {
 
 // The application handle the commands receive: emit may be called from any
-// thread and is carried to the main loop, then to every page listener.
+// thread and is carried to the main loop, then to every page listener. While
+// the page is behind, emit waits for it (never on the main loop's own thread).
 class ShellAppHandle : public AppHandle {
 public:
     explicit ShellAppHandle(std::weak_ptr<ShellServices> services) : services_(std::move(services)) {}

@@ -86,10 +86,15 @@ void secret_remove(const Json&, ShellServices& s, Responder& respond) {
 
 }  // namespace
 
-void ShellServices::emit(std::string_view event, const Json& payload) {
-    if (!deliver) return;
-    const std::string text = dump_json(payload);
-    for (EventRegistry::HandlerId handler : events.handlers_for(event)) deliver(handler, text);
+void ShellServices::emit(std::string_view event, const Json& payload) { emit_json(event, dump_json(payload), {}); }
+
+void ShellServices::emit_json(std::string_view event, std::string payload_json, EventBacklog::Share share) {
+    page.add(events.handlers_for(event), std::move(payload_json), std::move(share));
+}
+
+void ShellServices::page_replaced() {
+    events.clear();
+    page.drop_pending();
 }
 
 ShellRouter::ShellRouter(ProgramCommandHandler program_commands, std::shared_ptr<ShellServices> services)

@@ -11,15 +11,23 @@
 
 #include "lib/command_request.hpp"
 #include "lib/result.hpp"
+#include "shell/event_backlog.hpp"
 #include "shell/event_registry.hpp"
+#include "shell/page_events.hpp"
 
 namespace tarnvik::shell {
 
-// What the shell's commands act on. Main thread only.
+// What the shell's commands act on. Main thread only, but for the backlog.
 struct ShellServices {
+    // Room for about a few thousand short lines: a page round trip's worth at
+    // full speed, and a few MiB at most however long the lines are.
+    static constexpr std::size_t event_backlog_limit = 2u << 20;
+
     EventRegistry events;
-    // Hands one event payload (JSON text) to one page handler.
-    std::function<void(EventRegistry::HandlerId, const std::string& payload_json)> deliver;
+    // Carries the event payloads to the page's handlers.
+    PageEvents page;
+    // Shared with the threads that emit: they wait on it.
+    std::shared_ptr<EventBacklog> backlog = std::make_shared<EventBacklog>(event_backlog_limit);
     // Opens an address in the desktop's default browser.
     std::function<Result<void>(const std::string& url)> open_link;
     // The theme-server token in the desktop's secret store: keep (replacing
@@ -40,6 +48,12 @@ struct ShellServices {
 
     // To every listener of the event.
     void emit(std::string_view event, const Json& payload);
+    // The same with the payload already JSON text, holding its part of the
+    // backlog until the page is handed it.
+    void emit_json(std::string_view event, std::string payload_json, EventBacklog::Share share);
+    // A new document has none of the old one's listeners, and nothing that
+    // waited for the old one is for it.
+    void page_replaced();
 };
 
 using ShellCommandBody = void (*)(const Json& args, ShellServices& services, Responder& respond);

@@ -7,20 +7,21 @@
 #include <vector>
 
 #include "shell/extensions.hpp"
+#include "support/page_batches.hpp"
 
 namespace tarnvik::shell {
 namespace {
 
-struct Delivered {
-    EventRegistry::HandlerId handler;
-    std::string payload;
-    bool operator==(const Delivered&) const = default;
-};
+using testing::Delivered;
 
 class ShellRouterTest : public ::testing::Test {
 protected:
     ShellRouterTest() {
-        services_->deliver = [this](EventRegistry::HandlerId h, const std::string& p) { delivered_.push_back({h, p}); };
+        // A page that runs each batch at once.
+        services_->page.set_sender([this](const std::string& batch, std::function<void()> done) {
+            for (Delivered& d : testing::deliveries(batch)) delivered_.push_back(std::move(d));
+            done();
+        });
         services_->open_link = [this](const std::string& url) -> Result<void> {
             opened_.push_back(url);
             if (open_failure_) return make_error(*open_failure_);

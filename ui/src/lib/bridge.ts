@@ -7,12 +7,15 @@ const COMMAND_BASE = 'tarnvik://localhost/__ipc/';
 const RECEIVER = '__tarnvikEvents';
 
 type Handler = (payload: unknown) => void;
+/** Takes every payload of its event that arrived together, oldest first. */
+export type BatchHandler = (payloads: unknown[]) => void;
 
 interface Receiver {
-    deliver(handler: number, payloadJson: string): void;
+    /** One batch from the shell: runs of [handler ids, payloads] in the order the events came. */
+    deliver(batchJson: string): void;
 }
 
-const handlers = new Map<number, Handler>();
+const handlers = new Map<number, BatchHandler>();
 let nextHandler = 1;
 
 function refusalText(value: unknown): string {
@@ -47,23 +50,34 @@ export async function invoke(cmd: string, args: Record<string, unknown> = {}): P
     throw refusalText(answer?.value);
 }
 
+function report(e: unknown): void {
+    console.error(`A handler of an event failed: ${e instanceof Error ? e.message : String(e)}`);
+}
+
 function installReceiver(): void {
     const g = globalThis as unknown as Record<string, Receiver | undefined>;
     if (g[RECEIVER]) return;
     const receiver: Receiver = {
-        deliver(handler, payloadJson) {
-            const h = handlers.get(handler);
-            if (!h) return;
-            let payload: unknown;
+        deliver(batchJson) {
+            let runs: unknown;
             try {
-                payload = JSON.parse(payloadJson);
+                runs = JSON.parse(batchJson);
             } catch {
                 return;
             }
-            try {
-                h(payload);
-            } catch (e) {
-                console.error(`A handler of an event failed: ${e instanceof Error ? e.message : String(e)}`);
+            if (!Array.isArray(runs)) return;
+            for (const run of runs) {
+                if (!Array.isArray(run) || !Array.isArray(run[0]) || !Array.isArray(run[1])) continue;
+                const [ids, payloads] = run as [unknown[], unknown[]];
+                for (const id of ids) {
+                    const h = handlers.get(id as number);
+                    if (!h) continue;
+                    try {
+                        h(ids.length > 1 ? payloads.slice() : payloads);
+                    } catch (e) {
+                        report(e);
+                    }
+                }
             }
         },
     };
@@ -71,7 +85,24 @@ function installReceiver(): void {
 }
 
 /** Subscribes to a named event; resolves with the function that ends the subscription. */
-export async function listen(event: string, handler: Handler): Promise<() => Promise<void>> {
+export function listen(event: string, handler: Handler): Promise<() => Promise<void>> {
+    return subscribe(event, (payloads) => {
+        for (const p of payloads) {
+            try {
+                handler(p);
+            } catch (e) {
+                report(e);
+            }
+        }
+    });
+}
+
+/** Like listen, but the handler takes the payloads that arrived together at once. */
+export function listenBatches(event: string, handler: BatchHandler): Promise<() => Promise<void>> {
+    return subscribe(event, handler);
+}
+
+async function subscribe(event: string, handler: BatchHandler): Promise<() => Promise<void>> {
     installReceiver();
     // Registered before the request, so an event sent right after the shell
     // has taken the subscription finds its handler.
