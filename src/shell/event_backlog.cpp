@@ -1,5 +1,6 @@
 #include "shell/event_backlog.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarnvik::shell {
@@ -28,6 +29,13 @@ void EventBacklog::Share::merge(Share&& other) {
     }
     cost_ += std::exchange(other.cost_, 0);
     other.backlog_.reset();
+}
+
+void EventBacklog::Share::give_back(std::size_t part) {
+    part = std::min(part, cost_);
+    if (!backlog_ || part == 0) return;
+    cost_ -= part;
+    backlog_->leave(part);
 }
 
 void EventBacklog::Share::release() {

@@ -29,6 +29,8 @@ public:
 
         // Takes over other's part (both of one backlog).
         void merge(Share&& other);
+        // Lets part of it leave the backlog now.
+        void give_back(std::size_t part);
         void release();
         std::size_t cost() const { return cost_; }
 

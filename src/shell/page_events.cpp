@@ -1,40 +1,42 @@
 #include "shell/page_events.hpp"
 
+#include <algorithm>
+
 namespace tarnvik::shell {
 namespace {
 
-std::string encode_run(const std::vector<PageEvents::HandlerId>& handlers, const std::string& payloads) {
-    std::string out = "[[";
-    for (std::size_t i = 0; i < handlers.size(); ++i) {
-        if (i) out += ',';
-        out += std::to_string(handlers[i]);
+// The most payloads any target keeps, or 0 when one of them takes them all.
+std::size_t kept_by(const std::vector<EventTarget>& targets) {
+    std::size_t most = 0;
+    for (const EventTarget& t : targets) {
+        if (t.last == 0) return 0;
+        most = std::max(most, t.last);
     }
-    out += "],[";
-    out += payloads;
-    out += "]]";
-    return out;
+    return most;
 }
 
 }  // namespace
 
-void PageEvents::add(const std::vector<HandlerId>& handlers, std::string payload_json, EventBacklog::Share share) {
-    if (handlers.empty() || !send_) return;  // the share leaves the backlog here
-    if (runs_.empty() || runs_.back().handlers != handlers) {
-        runs_.push_back({handlers, std::move(payload_json)});
-    } else {
-        std::string& payloads = runs_.back().payloads;
-        payloads += ',';
-        payloads += payload_json;
-    }
+void PageEvents::add(const std::vector<EventTarget>& targets, std::string payload_json, EventBacklog::Share share) {
+    if (targets.empty() || !send_) return;  // the share leaves the backlog here
+    if (runs_.empty() || runs_.back().targets != targets) runs_.push_back({targets, kept_by(targets), {}, 0, {}});
+    Run& run = runs_.back();
+    run.payloads.push_back({std::move(payload_json), share.cost()});
+    run.share.merge(std::move(share));
     ++pending_;
-    held_.merge(std::move(share));
+    if (run.last && run.payloads.size() > run.last) {
+        // Its targets would drop it on arrival; it need not travel.
+        run.share.give_back(run.payloads.front().cost);
+        run.payloads.pop_front();
+        ++run.skipped;
+        --pending_;
+    }
     flush();
 }
 
 void PageEvents::drop_pending() {
     runs_.clear();
     pending_ = 0;
-    held_.release();
 }
 
 void PageEvents::flush() {
@@ -45,19 +47,31 @@ void PageEvents::flush() {
         std::string batch = "[";
         for (const Run& run : runs_) {
             if (batch.size() > 1) batch += ',';
-            batch += encode_run(run.handlers, run.payloads);
+            batch += "[[";
+            for (std::size_t i = 0; i < run.targets.size(); ++i) {
+                if (i) batch += ',';
+                batch += std::to_string(run.targets[i].handler);
+            }
+            batch += "],[";
+            for (std::size_t i = 0; i < run.payloads.size(); ++i) {
+                if (i) batch += ',';
+                batch += run.payloads[i].json;
+            }
+            batch += "],";
+            batch += std::to_string(run.skipped);
+            batch += ']';
         }
         batch += ']';
+        // Handed over with the batch: their room goes back to the emitting
+        // threads once it is on its way.
+        std::vector<Run> handed = std::move(runs_);
         runs_.clear();
         pending_ = 0;
-        EventBacklog::Share handed = std::move(held_);
         in_flight_ = true;
         const std::uint64_t id = ++batch_;
         send_(batch, [this, alive = std::weak_ptr<int>(alive_), id] {
             if (alive.lock()) sent(id);
         });
-        // Handed over: its room goes back to the emitting threads.
-        handed.release();
     }
     flushing_ = false;
 }

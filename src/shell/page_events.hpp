@@ -4,6 +4,7 @@
 // page one evaluation per round trip instead of one per event, and at most
 // one batch is ever on its way. Main thread only.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,30 +17,40 @@ namespace tarnvik::shell {
 
 class PageEvents {
 public:
-    using HandlerId = EventRegistry::HandlerId;
     // Hands one batch to the page; done() once the page has run it or failed to.
-    // A batch is a JSON array of runs, each [[handler ids], [payloads]], in the
-    // order the events came; a run's payloads go to each of its handlers.
+    // A batch is a JSON array of runs, each [[handler ids], [payloads], skipped],
+    // in the order the events came: a run's payloads go to each of its
+    // handlers, and `skipped` older ones of the run were left out because
+    // every one of its handlers keeps only the last few.
     using Send = std::function<void(const std::string& batch_json, std::function<void()> done)>;
 
     // Unset, events are dropped.
     void set_sender(Send send) { send_ = std::move(send); }
 
-    // One payload (JSON text) for each of the handlers, after everything added
-    // before. The share stays in the backlog until the batch is handed over.
-    void add(const std::vector<HandlerId>& handlers, std::string payload_json, EventBacklog::Share share = {});
+    // One payload (JSON text) for each of the targets, after everything added
+    // before. The share stays in the backlog until the payload is handed over
+    // or left out.
+    void add(const std::vector<EventTarget>& targets, std::string payload_json, EventBacklog::Share share = {});
 
     // Forgets what waits: the page it was for is gone.
     void drop_pending();
 
     bool in_flight() const { return in_flight_; }
+    // Payloads waiting for the next batch.
     std::size_t pending() const { return pending_; }
 
 private:
-    // Consecutive events for the same handlers.
+    struct Payload {
+        std::string json;
+        std::size_t cost;  // its part of the run's share
+    };
+    // Consecutive events for the same targets.
     struct Run {
-        std::vector<HandlerId> handlers;
-        std::string payloads;  // JSON texts joined by commas
+        std::vector<EventTarget> targets;
+        std::size_t last = 0;  // the most any of its targets keeps; 0: all
+        std::deque<Payload> payloads;
+        std::size_t skipped = 0;
+        EventBacklog::Share share;
     };
 
     void flush();
@@ -48,7 +59,6 @@ private:
     Send send_;
     std::vector<Run> runs_;
     std::size_t pending_ = 0;
-    EventBacklog::Share held_;
     bool in_flight_ = false;
     bool flushing_ = false;
     std::uint64_t batch_ = 0;

@@ -23,7 +23,14 @@ void event_listen(const Json& args, ShellServices& s, Responder& respond) {
     if (!event) return respond.reject(event.error());
     auto handler = ArgReader(args, cmd).id("handler");
     if (!handler) return respond.reject(handler.error());
-    respond.resolve(Json(s.events.add(std::move(event).value(), handler.value())));
+    // Optional: the handler keeps only the last that many payloads anyway.
+    std::size_t last = 0;
+    if (args.contains("last")) {
+        auto n = ArgReader(args, cmd).id("last");
+        if (!n) return respond.reject(n.error());
+        last = static_cast<std::size_t>(n.value());
+    }
+    respond.resolve(Json(s.events.add(std::move(event).value(), handler.value(), last)));
 }
 
 void event_unlisten(const Json& args, ShellServices& s, Responder& respond) {
@@ -89,7 +96,7 @@ void secret_remove(const Json&, ShellServices& s, Responder& respond) {
 void ShellServices::emit(std::string_view event, const Json& payload) { emit_json(event, dump_json(payload), {}); }
 
 void ShellServices::emit_json(std::string_view event, std::string payload_json, EventBacklog::Share share) {
-    page.add(events.handlers_for(event), std::move(payload_json), std::move(share));
+    page.add(events.targets_for(event), std::move(payload_json), std::move(share));
 }
 
 void ShellServices::page_replaced() {

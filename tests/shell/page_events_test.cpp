@@ -34,6 +34,13 @@ void drain_main_queue() {
     ASSERT_TRUE(reached);
 }
 
+// Handlers that take every payload.
+std::vector<EventTarget> to(std::initializer_list<HandlerId> handlers) {
+    std::vector<EventTarget> out;
+    for (HandlerId h : handlers) out.push_back({h, 0});
+    return out;
+}
+
 // A page that keeps each batch until the test lets it answer.
 struct HeldPage {
     std::vector<std::string> batches;
@@ -60,27 +67,27 @@ TEST(PageEvents, WhatComesWhileABatchIsInFlightGoesInTheNextInOrder) {
     HeldPage held;
     page.set_sender(held.sender());
 
-    page.add({1}, "\"a\"");
-    ASSERT_EQ(held.batches, (std::vector<std::string>{R"([[[1],["a"]]])"}));
-    page.add({1}, "\"b\"");
-    page.add({1}, "\"c\"");
-    page.add({2}, "\"Building...\"");
-    page.add({1, 3}, "\"d\"");
-    page.add({1}, "{\"n\":1}");
+    page.add(to({1}), "\"a\"");
+    ASSERT_EQ(held.batches, (std::vector<std::string>{R"([[[1],["a"],0]])"}));
+    page.add(to({1}), "\"b\"");
+    page.add(to({1}), "\"c\"");
+    page.add(to({2}), "\"Building...\"");
+    page.add(to({1, 3}), "\"d\"");
+    page.add(to({1}), "{\"n\":1}");
     EXPECT_EQ(held.batches.size(), 1u) << "a second batch went while the first was in flight";
     EXPECT_EQ(page.pending(), 5u);
 
     held.answer_last();
     ASSERT_EQ(held.batches.size(), 2u);
-    EXPECT_EQ(held.batches[1], R"([[[1],["b","c"]],[[2],["Building..."]],[[1,3],["d"]],[[1],[{"n":1}]]])");
+    EXPECT_EQ(held.batches[1], R"([[[1],["b","c"],0],[[2],["Building..."],0],[[1,3],["d"],0],[[1],[{"n":1}],0]])");
     EXPECT_EQ(page.pending(), 0u);
 
     held.answer(0);  // the first batch's answer again changes nothing
-    page.add({1}, "\"e\"");
+    page.add(to({1}), "\"e\"");
     EXPECT_EQ(held.batches.size(), 2u);
     held.answer_last();
     ASSERT_EQ(held.batches.size(), 3u);
-    EXPECT_EQ(held.batches[2], R"([[[1],["e"]]])");
+    EXPECT_EQ(held.batches[2], R"([[[1],["e"],0]])");
     held.answer_last();
     EXPECT_FALSE(page.in_flight());
     EXPECT_EQ(held.sends_while_in_flight, 0);
@@ -93,9 +100,9 @@ TEST(PageEvents, APageThatAnswersAtOnceGetsEveryEventAsItComes) {
         batches.push_back(batch);
         done();
     });
-    page.add({4}, "1");
-    page.add({4}, "2");
-    EXPECT_EQ(batches, (std::vector<std::string>{"[[[4],[1]]]", "[[[4],[2]]]"}));
+    page.add(to({4}), "1");
+    page.add(to({4}), "2");
+    EXPECT_EQ(batches, (std::vector<std::string>{"[[[4],[1],0]]", "[[[4],[2],0]]"}));
     EXPECT_FALSE(page.in_flight());
 }
 
@@ -108,16 +115,16 @@ TEST(PageEvents, SharesLeaveTheBacklogWhenHandedOverDroppedOrUnheard) {
     page.add({}, "\"nobody listens\"", backlog->enter(100, false));
     EXPECT_EQ(backlog->size(), 0u);
 
-    page.add({1}, "\"first\"", backlog->enter(100, false));
+    page.add(to({1}), "\"first\"", backlog->enter(100, false));
     EXPECT_EQ(backlog->size(), 0u) << "a batch handed over still holds room";
-    page.add({1}, "\"waits\"", backlog->enter(100, false));
-    page.add({1}, "\"waits too\"", backlog->enter(50, false));
+    page.add(to({1}), "\"waits\"", backlog->enter(100, false));
+    page.add(to({1}), "\"waits too\"", backlog->enter(50, false));
     EXPECT_EQ(backlog->size(), 150u);
 
     held.answer_last();
     EXPECT_EQ(backlog->size(), 0u);
 
-    page.add({1}, "\"for the old page\"", backlog->enter(100, false));
+    page.add(to({1}), "\"for the old page\"", backlog->enter(100, false));
     page.drop_pending();
     EXPECT_EQ(backlog->size(), 0u);
     held.answer_last();
@@ -125,13 +132,38 @@ TEST(PageEvents, SharesLeaveTheBacklogWhenHandedOverDroppedOrUnheard) {
     EXPECT_EQ(held.batches.size(), 2u) << "a dropped event was sent";
 }
 
+TEST(PageEvents, LeavesOutOnlyWhatEveryTargetOfARunWouldDrop) {
+    auto backlog = std::make_shared<EventBacklog>(100000);
+    PageEvents page;
+    HeldPage held;
+    page.set_sender(held.sender());
+    const std::vector<EventTarget> log = {{1, 3}}, progress = to({2}), log_and_all = {{1, 3}, {5, 0}};
+
+    page.add(log, "\"0\"", backlog->enter(10, false));
+    for (int i = 1; i <= 10; ++i) page.add(log, "\"" + std::to_string(i) + "\"", backlog->enter(10, false));
+    EXPECT_EQ(page.pending(), 3u);
+    EXPECT_EQ(backlog->size(), 30u) << "a left-out line still holds room";
+    page.add(progress, "\"Building...\"");
+    for (int i = 11; i <= 12; ++i) page.add(log, "\"" + std::to_string(i) + "\"");
+    for (int i = 13; i <= 17; ++i) page.add(log_and_all, "\"" + std::to_string(i) + "\"");
+
+    held.answer_last();
+    ASSERT_EQ(held.batches.size(), 2u);
+    // The lines before the progress text stay before it; a run with a target
+    // that takes everything loses nothing.
+    EXPECT_EQ(
+        held.batches[1],
+        R"([[[1],["8","9","10"],7],[[2],["Building..."],0],[[1],["11","12"],0],[[1,5],["13","14","15","16","17"],0]])");
+    EXPECT_EQ(backlog->size(), 0u);
+}
+
 TEST(PageEvents, AnAnswerAfterTheShellIsGoneDoesNothing) {
     std::function<void()> late;
     {
         PageEvents page;
         page.set_sender([&](const std::string&, std::function<void()> done) { late = std::move(done); });
-        page.add({1}, "\"x\"");
-        page.add({1}, "\"y\"");
+        page.add(to({1}), "\"x\"");
+        page.add(to({1}), "\"y\"");
     }
     ASSERT_TRUE(late);
     late();  // would touch the destroyed object
@@ -303,6 +335,42 @@ TEST(ShellAppHandle, APageThatDoesNotAnswerHoldsTheEmitterNotMemory) {
         ++next;
     }
     EXPECT_EQ(next, lines);
+}
+
+TEST(ShellAppHandle, ALastLinesListenerNeverHoldsTheEmitter) {
+    constexpr int lines = 50000;
+    auto services = std::make_shared<ShellServices>();
+    services->backlog = std::make_shared<EventBacklog>(64 * 1024);
+    services->events.add("install-log", 1, 50);
+    HeldPage held;
+    services->page.set_sender(held.sender());
+    AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
+
+    // The page keeps the first batch unanswered the whole time.
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        for (int i = 0; i < lines; ++i) app->emit("install-log", "line " + std::to_string(i));
+        finished = true;
+    });
+    std::size_t peak_pending = 0;
+    iterate_until([&] {
+        peak_pending = std::max(peak_pending, services->page.pending());
+        return finished.load();
+    });
+    worker.join();
+    drain_main_queue();
+    EXPECT_TRUE(finished);
+    EXPECT_LE(peak_pending, 50u);
+    ASSERT_EQ(held.batches.size(), 1u);
+
+    held.answer_last();
+    ASSERT_EQ(held.batches.size(), 2u);
+    std::vector<std::string> last;
+    for (int i = lines - 50; i < lines; ++i) last.push_back("line " + std::to_string(i));
+    EXPECT_EQ(testing::payloads(held.batches[1]), last);
+    EXPECT_EQ(testing::payloads(held.batches[0]).size() + testing::skipped(held.batches[1]) + 50,
+              static_cast<std::size_t>(lines));
+    EXPECT_EQ(services->backlog->size(), 0u);
 }
 
 }  // namespace

@@ -138,6 +138,13 @@ TEST_F(ShellRouterTest, EventsReachEveryListenerOfTheirNameUntilUnlistened) {
     EXPECT_EQ(delivered_, (std::vector<Delivered>{{3, "\"still here\""}}));
 }
 
+TEST_F(ShellRouterTest, AListenerMayAskForOnlyTheLastPayloads) {
+    ASSERT_TRUE(answered("shell:event.listen", {{"event", "install-log"}, {"handler", 4}, {"last", 50}}).ok);
+    ASSERT_TRUE(answered("shell:event.listen", {{"event", "install-log"}, {"handler", 5}}).ok);
+    EXPECT_EQ(services_->events.targets_for("install-log"),
+              (std::vector<EventTarget>{{.handler = 4, .last = 50}, {.handler = 5, .last = 0}}));
+}
+
 TEST_F(ShellRouterTest, EmitFromThePageCarriesAnyJsonPayload) {
     ASSERT_TRUE(answered("shell:event.listen", {{"event", "custom/ev:1"}, {"handler", 9}}).ok);
     EXPECT_TRUE(answered("shell:event.emit", {{"event", "custom/ev:1"}, {"payload", {{"n", 1}}}}).ok);
@@ -156,6 +163,10 @@ TEST_F(ShellRouterTest, EventCommandsCheckTheirArguments) {
         {"shell:event.listen", {{"event", "install-log"}, {"handler", -3}}},
         {"shell:event.listen", {{"event", "install-log"}, {"handler", 1.5}}},
         {"shell:event.listen", {{"event", "install-log"}, {"handler", "1"}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", 0}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", -50}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", "50"}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", nullptr}}},
         {"shell:event.listen", Json::array()},
         {"shell:event.unlisten", {{"event", "install-log"}}},
         {"shell:event.emit", Json(nullptr)},

@@ -24,12 +24,21 @@ inline std::vector<Delivered> deliveries(const std::string& batch) {
     return out;
 }
 
-// The payloads in the order the events came, each once however many handlers took it.
+// The payloads in the order the events came, each once however many handlers
+// took it; left-out ones are not among them.
 inline std::vector<std::string> payloads(const std::string& batch) {
+    // Each run: [[handler ids], [payloads], how many older ones were left out].
     std::vector<std::string> out;
     for (const Json& run : Json::parse(batch))
         for (const Json& payload : run.at(1)) out.push_back(payload.get<std::string>());
     return out;
+}
+
+// How many payloads the batch left out.
+inline std::size_t skipped(const std::string& batch) {
+    std::size_t n = 0;
+    for (const Json& run : Json::parse(batch)) n += run.at(2).get<std::size_t>();
+    return n;
 }
 
 }  // namespace tarnvik::shell::testing

@@ -197,6 +197,18 @@ describe('batches', () => {
         expect(seen).toEqual([['log', ['1', '2']], ['progress', 'Building...'], ['progress', 'Built'], ['log', ['3']]]);
     });
 
+    it('asks the shell to leave out all but the last payloads only when told to', async () => {
+        const seen: unknown[] = [];
+        await listenBatches('install-log', (ps, skipped) => seen.push([ps, skipped]), 50);
+        await listenBatches('install-log', (ps, skipped) => seen.push([ps, skipped]));
+        expect(sent.map(s => s.args)).toEqual([
+            { event: 'install-log', handler: handlerOf(0), last: 50 },
+            { event: 'install-log', handler: handlerOf(1) },
+        ]);
+        receiver()!.deliver(JSON.stringify([[[handlerOf(0)], ['951', '952'], 950], [[handlerOf(1)], ['x']]]));
+        expect(seen).toEqual([[['951', '952'], 950], [['x'], 0]]);
+    });
+
     it('gives each handler of a run a list of its own', async () => {
         const seen: unknown[][] = [];
         await listenBatches('install-log', ps => { ps.push('added by the first'); seen.push(ps); });

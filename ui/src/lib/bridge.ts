@@ -7,11 +7,14 @@ const COMMAND_BASE = 'tarnvik://localhost/__ipc/';
 const RECEIVER = '__tarnvikEvents';
 
 type Handler = (payload: unknown) => void;
-/** Takes every payload of its event that arrived together, oldest first. */
-export type BatchHandler = (payloads: unknown[]) => void;
+/**
+ * Takes the payloads of its event that arrived together, oldest first;
+ * `skipped` older ones came before them and were left out (see listenBatches).
+ */
+export type BatchHandler = (payloads: unknown[], skipped: number) => void;
 
 interface Receiver {
-    /** One batch from the shell: runs of [handler ids, payloads] in the order the events came. */
+    /** One batch from the shell: runs of [handler ids, payloads, skipped] in the order the events came. */
     deliver(batchJson: string): void;
 }
 
@@ -69,11 +72,12 @@ function installReceiver(): void {
             for (const run of runs) {
                 if (!Array.isArray(run) || !Array.isArray(run[0]) || !Array.isArray(run[1])) continue;
                 const [ids, payloads] = run as [unknown[], unknown[]];
+                const skipped = typeof run[2] === 'number' ? run[2] : 0;
                 for (const id of ids) {
                     const h = handlers.get(id as number);
                     if (!h) continue;
                     try {
-                        h(ids.length > 1 ? payloads.slice() : payloads);
+                        h(ids.length > 1 ? payloads.slice() : payloads, skipped);
                     } catch (e) {
                         report(e);
                     }
@@ -97,12 +101,16 @@ export function listen(event: string, handler: Handler): Promise<() => Promise<v
     });
 }
 
-/** Like listen, but the handler takes the payloads that arrived together at once. */
-export function listenBatches(event: string, handler: BatchHandler): Promise<() => Promise<void>> {
-    return subscribe(event, handler);
+/**
+ * Like listen, but the handler takes the payloads that arrived together at
+ * once. With `last`, only the last that many of them matter to it: the shell
+ * may leave older ones out and says how many.
+ */
+export function listenBatches(event: string, handler: BatchHandler, last?: number): Promise<() => Promise<void>> {
+    return subscribe(event, handler, last);
 }
 
-async function subscribe(event: string, handler: BatchHandler): Promise<() => Promise<void>> {
+async function subscribe(event: string, handler: BatchHandler, last?: number): Promise<() => Promise<void>> {
     installReceiver();
     // Registered before the request, so an event sent right after the shell
     // has taken the subscription finds its handler.
@@ -110,7 +118,7 @@ async function subscribe(event: string, handler: BatchHandler): Promise<() => Pr
     handlers.set(handlerId, handler);
     let id: unknown;
     try {
-        id = await invoke('shell:event.listen', { event, handler: handlerId });
+        id = await invoke('shell:event.listen', last === undefined ? { event, handler: handlerId } : { event, handler: handlerId, last });
     } catch (e) {
         handlers.delete(handlerId);
         throw e;
