@@ -15,11 +15,8 @@ void MainQueue::post(std::function<void()> fn) {
     pending_.push_back(std::move(fn));
     if (scheduled_) return;
     scheduled_ = true;
-    // One idle source drains everything posted until it runs. It runs below
-    // GTK's drawing and WebKit's own dispatch (its messages from the web
-    // process), so a steady stream of posts never keeps the window from
-    // drawing or the page from answering.
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &MainQueue::drain, this, nullptr);
+    // One idle source drains everything posted until it runs.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::drain, this, nullptr);
 }
 
 int MainQueue::drain(void* self) {
