@@ -25,6 +25,15 @@ bool EventRegistry::remove(std::string_view event, ListenerId id) {
     return true;
 }
 
+std::size_t EventRegistry::kept_by(const std::vector<EventTarget>& targets) {
+    std::size_t most = 0;
+    for (const EventTarget& t : targets) {
+        if (t.last == 0) return 0;
+        most = std::max(most, t.last);
+    }
+    return most;
+}
+
 std::vector<EventTarget> EventRegistry::targets_for(std::string_view event) const {
     std::vector<EventTarget> out;
     for (const Listener& l : listeners_)

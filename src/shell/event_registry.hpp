@@ -31,6 +31,10 @@ public:
     bool remove(std::string_view event, ListenerId id);
     // The page's handlers for the event, oldest first.
     std::vector<EventTarget> targets_for(std::string_view event) const;
+    // How many of a run of the event's payloads its listeners keep: the most
+    // any keeps, or 0 when one of them (or nobody) takes them all.
+    std::size_t kept_for(std::string_view event) const { return kept_by(targets_for(event)); }
+    static std::size_t kept_by(const std::vector<EventTarget>& targets);
     // Forget every listener, as when the page is loaded again.
     void clear() { listeners_.clear(); }
     std::size_t size() const { return listeners_.size(); }

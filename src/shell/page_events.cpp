@@ -1,26 +1,22 @@
 #include "shell/page_events.hpp"
 
-#include <algorithm>
-
 namespace tarnvik::shell {
-namespace {
 
-// The most payloads any target keeps, or 0 when one of them takes them all.
-std::size_t kept_by(const std::vector<EventTarget>& targets) {
-    std::size_t most = 0;
-    for (const EventTarget& t : targets) {
-        if (t.last == 0) return 0;
-        most = std::max(most, t.last);
-    }
-    return most;
-}
-
-}  // namespace
-
-void PageEvents::add(const std::vector<EventTarget>& targets, std::string payload_json, EventBacklog::Share share) {
+void PageEvents::add(const std::vector<EventTarget>& targets, std::string payload_json, EventBacklog::Share share,
+                     std::size_t skipped) {
     if (targets.empty() || !send_) return;  // the share leaves the backlog here
-    if (runs_.empty() || runs_.back().targets != targets) runs_.push_back({targets, kept_by(targets), {}, 0, {}});
+    if (runs_.empty() || runs_.back().targets != targets)
+        runs_.push_back({targets, EventRegistry::kept_by(targets), {}, 0, {}});
     Run& run = runs_.back();
+    if (skipped && run.last) {
+        // Left out on the way for coming after what the run holds, which its
+        // targets drop then too.
+        for (const Payload& p : run.payloads) run.share.give_back(p.cost);
+        run.skipped += run.payloads.size();
+        pending_ -= run.payloads.size();
+        run.payloads.clear();
+    }
+    run.skipped += skipped;
     run.payloads.push_back({std::move(payload_json), share.cost()});
     run.share.merge(std::move(share));
     ++pending_;
@@ -31,7 +27,6 @@ void PageEvents::add(const std::vector<EventTarget>& targets, std::string payloa
         ++run.skipped;
         --pending_;
     }
-    flush();
 }
 
 void PageEvents::drop_pending() {
@@ -39,8 +34,8 @@ void PageEvents::drop_pending() {
     pending_ = 0;
 }
 
-void PageEvents::flush() {
-    // A done() called from inside send_ lands here again; the loop below sends on.
+void PageEvents::send() {
+    // A done() called from inside send_ lands here again; the loop below goes on.
     if (flushing_) return;
     flushing_ = true;
     while (!in_flight_ && !runs_.empty() && send_) {
@@ -79,7 +74,8 @@ void PageEvents::flush() {
 void PageEvents::sent(std::uint64_t batch) {
     if (batch != batch_ || !in_flight_) return;  // a second done() of the same batch
     in_flight_ = false;
-    flush();
+    send();
+    if (!in_flight_ && on_idle_) on_idle_();
 }
 
 }  // namespace tarnvik::shell

@@ -27,10 +27,16 @@ public:
     // Unset, events are dropped.
     void set_sender(Send send) { send_ = std::move(send); }
 
-    // One payload (JSON text) for each of the targets, after everything added
-    // before. The share stays in the backlog until the payload is handed over
-    // or left out.
-    void add(const std::vector<EventTarget>& targets, std::string payload_json, EventBacklog::Share share = {});
+    // Called when a batch's answer leaves nothing on its way.
+    void set_on_idle(std::function<void()> on_idle) { on_idle_ = std::move(on_idle); }
+
+    // Queues one payload (JSON text) for each of the targets, after everything
+    // added before, and `skipped` payloads left out right before it. The share
+    // stays in the backlog until the payload is handed over or left out.
+    void add(const std::vector<EventTarget>& targets, std::string payload_json, EventBacklog::Share share = {},
+             std::size_t skipped = 0);
+    // Hands over what is queued, unless a batch is on its way (its answer does).
+    void send();
 
     // Forgets what waits: the page it was for is gone.
     void drop_pending();
@@ -53,10 +59,10 @@ private:
         EventBacklog::Share share;
     };
 
-    void flush();
     void sent(std::uint64_t batch);
 
     Send send_;
+    std::function<void()> on_idle_;
     std::vector<Run> runs_;
     std::size_t pending_ = 0;
     bool in_flight_ = false;

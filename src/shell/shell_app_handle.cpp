@@ -4,9 +4,46 @@
 
 #include <string>
 
+#include "lib/utf8.hpp"
 #include "shell/glib_main_queue.hpp"
 
 namespace tarnvik::shell {
+namespace {
+
+// Only the main loop makes room in the backlog, so its own thread never waits for it.
+bool may_wait_for_room() { return !g_main_context_is_owner(g_main_context_default()); }
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
+    std::string valid;
+    if (!is_valid_utf8(text)) text = valid = decode_utf8_lossy(text);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += hex[(c >> 4) & 0xf];
+                    out += hex[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
 
 void ShellAppHandle::emit(std::string_view event, std::string_view text) {
     std::shared_ptr<EventBacklog> backlog;
@@ -14,16 +51,14 @@ void ShellAppHandle::emit(std::string_view event, std::string_view text) {
         backlog = s->backlog;
     else
         return;  // no shell, so nobody to tell
-    // Encoded here, off the main loop.
-    std::string payload = Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-    // Only the main loop makes room, so its own thread never waits for it.
-    const bool may_wait = !g_main_context_is_owner(g_main_context_default());
-    auto share = std::make_shared<EventBacklog::Share>(
-        backlog->enter(payload.size() + event.size() + EventBacklog::per_event_cost, may_wait));
-    MainQueue::instance().post(
-        [services = services_, event = std::string(event), payload = std::move(payload), share]() mutable {
-            if (auto s = services.lock()) s->emit_json(event, std::move(payload), std::move(*share));
-        });
+    // Encoded here, off the main loop; queued without a closure of its own.
+    if (!backlog->push(std::string(event), json_string(text), &may_wait_for_room)) return;
+    MainQueue::instance().post([services = services_, backlog] {
+        if (auto s = services.lock())
+            s->take_events();
+        else
+            backlog->take();  // nobody left to hand them to
+    });
 }
 
 }  // namespace tarnvik::shell

@@ -19,8 +19,16 @@ namespace tarnvik::shell {
 
 // What the shell's commands act on. Main thread only, but for the backlog.
 struct ShellServices {
-    // Room for about a few thousand short lines: a page round trip's worth at
-    // full speed, and a few MiB at most however long the lines are.
+    ShellServices() {
+        page.set_on_idle([this] {
+            if (take_due) take_events();
+        });
+    }
+    ShellServices(const ShellServices&) = delete;
+    ShellServices& operator=(const ShellServices&) = delete;
+
+    // Room for some ten thousand short lines, and a few MiB at most however
+    // long they are.
     static constexpr std::size_t event_backlog_limit = 2u << 20;
 
     EventRegistry events;
@@ -48,9 +56,13 @@ struct ShellServices {
 
     // To every listener of the event.
     void emit(std::string_view event, const Json& payload);
-    // The same with the payload already JSON text, holding its part of the
-    // backlog until the page is handed it.
-    void emit_json(std::string_view event, std::string payload_json, EventBacklog::Share share);
+    // Hands the page what the program's threads queued in the backlog, once
+    // no batch is on its way (until then more waits there, where the lines a
+    // listener would drop leave at once).
+    void take_events();
+    bool take_due = false;
+    // A listener of the event came or went.
+    void listeners_changed(const std::string& event);
     // A new document has none of the old one's listeners, and nothing that
     // waited for the old one is for it.
     void page_replaced();

@@ -109,6 +109,24 @@ TEST(ShellAppHandle, EventsEmittedOnAWorkerReachListenersOnTheMainLoop) {
     EXPECT_TRUE(all_on_main);
 }
 
+TEST(ShellAppHandle, PayloadsAreTheJsonStringsTheJsonLibraryWrites) {
+    const std::string texts[] = {
+        "",
+        "plain",
+        "quote \" and backslash \\",
+        "tab\tnew\nline\rret\bbs\fff",
+        "\x01\x1f\x7f",
+        "non-ascii: \u00e9\u4e2d\U0001F600",
+        std::string("nul\0inside", 11),
+    };
+    for (const std::string& text : texts) EXPECT_EQ(json_string(text), Json(text).dump()) << text;
+    // An invalid sequence becomes U+FFFD, as the page would show it.
+    EXPECT_EQ(json_string("a\xff\xfe"
+                          "b"),
+              "\"a\uFFFD\uFFFD"
+              "b\"");
+}
+
 TEST(ShellAppHandle, EmitAfterTheShellIsGoneIsIgnored) {
     auto services = std::make_shared<ShellServices>();
     int delivered = 0;

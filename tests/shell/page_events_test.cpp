@@ -34,6 +34,13 @@ void drain_main_queue() {
     ASSERT_TRUE(reached);
 }
 
+// Queues one event and hands over what can go, as the shell does for each.
+void put(PageEvents& page, const std::vector<EventTarget>& targets, std::string payload, EventBacklog::Share share = {},
+         std::size_t skipped = 0) {
+    page.add(targets, std::move(payload), std::move(share), skipped);
+    page.send();
+}
+
 // Handlers that take every payload.
 std::vector<EventTarget> to(std::initializer_list<HandlerId> handlers) {
     std::vector<EventTarget> out;
@@ -67,13 +74,13 @@ TEST(PageEvents, WhatComesWhileABatchIsInFlightGoesInTheNextInOrder) {
     HeldPage held;
     page.set_sender(held.sender());
 
-    page.add(to({1}), "\"a\"");
+    put(page, to({1}), "\"a\"");
     ASSERT_EQ(held.batches, (std::vector<std::string>{R"([[[1],["a"],0]])"}));
-    page.add(to({1}), "\"b\"");
-    page.add(to({1}), "\"c\"");
-    page.add(to({2}), "\"Building...\"");
-    page.add(to({1, 3}), "\"d\"");
-    page.add(to({1}), "{\"n\":1}");
+    put(page, to({1}), "\"b\"");
+    put(page, to({1}), "\"c\"");
+    put(page, to({2}), "\"Building...\"");
+    put(page, to({1, 3}), "\"d\"");
+    put(page, to({1}), "{\"n\":1}");
     EXPECT_EQ(held.batches.size(), 1u) << "a second batch went while the first was in flight";
     EXPECT_EQ(page.pending(), 5u);
 
@@ -83,7 +90,7 @@ TEST(PageEvents, WhatComesWhileABatchIsInFlightGoesInTheNextInOrder) {
     EXPECT_EQ(page.pending(), 0u);
 
     held.answer(0);  // the first batch's answer again changes nothing
-    page.add(to({1}), "\"e\"");
+    put(page, to({1}), "\"e\"");
     EXPECT_EQ(held.batches.size(), 2u);
     held.answer_last();
     ASSERT_EQ(held.batches.size(), 3u);
@@ -100,8 +107,8 @@ TEST(PageEvents, APageThatAnswersAtOnceGetsEveryEventAsItComes) {
         batches.push_back(batch);
         done();
     });
-    page.add(to({4}), "1");
-    page.add(to({4}), "2");
+    put(page, to({4}), "1");
+    put(page, to({4}), "2");
     EXPECT_EQ(batches, (std::vector<std::string>{"[[[4],[1],0]]", "[[[4],[2],0]]"}));
     EXPECT_FALSE(page.in_flight());
 }
@@ -112,19 +119,19 @@ TEST(PageEvents, SharesLeaveTheBacklogWhenHandedOverDroppedOrUnheard) {
     HeldPage held;
     page.set_sender(held.sender());
 
-    page.add({}, "\"nobody listens\"", backlog->enter(100, false));
+    put(page, {}, "\"nobody listens\"", backlog->enter(100, false));
     EXPECT_EQ(backlog->size(), 0u);
 
-    page.add(to({1}), "\"first\"", backlog->enter(100, false));
+    put(page, to({1}), "\"first\"", backlog->enter(100, false));
     EXPECT_EQ(backlog->size(), 0u) << "a batch handed over still holds room";
-    page.add(to({1}), "\"waits\"", backlog->enter(100, false));
-    page.add(to({1}), "\"waits too\"", backlog->enter(50, false));
+    put(page, to({1}), "\"waits\"", backlog->enter(100, false));
+    put(page, to({1}), "\"waits too\"", backlog->enter(50, false));
     EXPECT_EQ(backlog->size(), 150u);
 
     held.answer_last();
     EXPECT_EQ(backlog->size(), 0u);
 
-    page.add(to({1}), "\"for the old page\"", backlog->enter(100, false));
+    put(page, to({1}), "\"for the old page\"", backlog->enter(100, false));
     page.drop_pending();
     EXPECT_EQ(backlog->size(), 0u);
     held.answer_last();
@@ -139,13 +146,13 @@ TEST(PageEvents, LeavesOutOnlyWhatEveryTargetOfARunWouldDrop) {
     page.set_sender(held.sender());
     const std::vector<EventTarget> log = {{1, 3}}, progress = to({2}), log_and_all = {{1, 3}, {5, 0}};
 
-    page.add(log, "\"0\"", backlog->enter(10, false));
-    for (int i = 1; i <= 10; ++i) page.add(log, "\"" + std::to_string(i) + "\"", backlog->enter(10, false));
+    put(page, log, "\"0\"", backlog->enter(10, false));
+    for (int i = 1; i <= 10; ++i) put(page, log, "\"" + std::to_string(i) + "\"", backlog->enter(10, false));
     EXPECT_EQ(page.pending(), 3u);
     EXPECT_EQ(backlog->size(), 30u) << "a left-out line still holds room";
-    page.add(progress, "\"Building...\"");
-    for (int i = 11; i <= 12; ++i) page.add(log, "\"" + std::to_string(i) + "\"");
-    for (int i = 13; i <= 17; ++i) page.add(log_and_all, "\"" + std::to_string(i) + "\"");
+    put(page, progress, "\"Building...\"");
+    for (int i = 11; i <= 12; ++i) put(page, log, "\"" + std::to_string(i) + "\"");
+    for (int i = 13; i <= 17; ++i) put(page, log_and_all, "\"" + std::to_string(i) + "\"");
 
     held.answer_last();
     ASSERT_EQ(held.batches.size(), 2u);
@@ -157,13 +164,51 @@ TEST(PageEvents, LeavesOutOnlyWhatEveryTargetOfARunWouldDrop) {
     EXPECT_EQ(backlog->size(), 0u);
 }
 
+TEST(PageEvents, LinesLeftOutOnTheWayPushOutWhatTheRunHeld) {
+    PageEvents page;
+    HeldPage held;
+    page.set_sender(held.sender());
+    const std::vector<EventTarget> log = {{1, 3}};
+    put(page, log, "\"first\"");
+    put(page, log, "\"a\"");
+    put(page, log, "\"b\"");
+    put(page, log, "\"c\"", {}, 4);
+    held.answer_last();
+    ASSERT_EQ(held.batches.size(), 2u);
+    EXPECT_EQ(held.batches[1], R"([[[1],["c"],6]])");
+}
+
+TEST(EventBacklog, LeavesOutTheOlderOfARunItsListenersWouldDrop) {
+    auto backlog = std::make_shared<EventBacklog>(1 << 20);
+    backlog->keep_last("install-log", 3);
+    auto never = [] { return false; };
+    std::vector<bool> take_due;
+    for (int i = 0; i < 10; ++i) take_due.push_back(backlog->push("install-log", std::to_string(i), never));
+    const std::size_t one = std::string("install-log").size() + 1 + EventBacklog::per_event_cost;
+    EXPECT_EQ(backlog->size(), 3 * one) << "a left-out line still holds room";
+    backlog->push("install-progress", "\"Building...\"", never);
+    backlog->push("install-log", "10", never);
+    backlog->push("install-log", "11", never);
+    EXPECT_EQ(take_due, std::vector<bool>({true, false, false, false, false, false, false, false, false, false}));
+
+    std::vector<std::string> got;
+    for (auto& e : backlog->take()) got.push_back(e.name + " " + e.payload_json + " " + std::to_string(e.skipped));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"install-log 7 7", "install-log 8 0", "install-log 9 0",
+                                        "install-progress \"Building...\" 0", "install-log 10 0", "install-log 11 0"}));
+    EXPECT_TRUE(backlog->push("install-log", "12", never)) << "after a take, the next push asks for one";
+    backlog->keep_all();
+    for (int i = 13; i < 20; ++i) backlog->push("install-log", std::to_string(i), never);
+    EXPECT_EQ(backlog->take().size(), 8u);
+}
+
 TEST(PageEvents, AnAnswerAfterTheShellIsGoneDoesNothing) {
     std::function<void()> late;
     {
         PageEvents page;
         page.set_sender([&](const std::string&, std::function<void()> done) { late = std::move(done); });
-        page.add(to({1}), "\"x\"");
-        page.add(to({1}), "\"y\"");
+        put(page, to({1}), "\"x\"");
+        put(page, to({1}), "\"y\"");
     }
     ASSERT_TRUE(late);
     late();  // would touch the destroyed object
@@ -315,13 +360,16 @@ TEST(ShellAppHandle, APageThatDoesNotAnswerHoldsTheEmitterNotMemory) {
     // Once the page answers, each answer lets the next batch go and the worker on.
     std::size_t answered = 0;
     std::size_t peak_pending = 0;
+    std::size_t peak_backlog = 0;
     iterate_until([&] {
         peak_pending = std::max(peak_pending, services->page.pending());
+        peak_backlog = std::max(peak_backlog, services->backlog->size());
         if (answered < held.answers.size()) held.answer(answered++);
-        return emitted.load() == lines && !services->page.in_flight() && services->page.pending() == 0;
+        return emitted.load() == lines && !services->page.in_flight() && services->backlog->size() == 0;
     });
     worker.join();
     EXPECT_LE(peak_pending, bound + 1);
+    EXPECT_LE(peak_backlog, limit + one_event);
     EXPECT_EQ(held.sends_while_in_flight, 0);
 
     std::vector<std::string> got;
@@ -342,6 +390,7 @@ TEST(ShellAppHandle, ALastLinesListenerNeverHoldsTheEmitter) {
     auto services = std::make_shared<ShellServices>();
     services->backlog = std::make_shared<EventBacklog>(64 * 1024);
     services->events.add("install-log", 1, 50);
+    services->listeners_changed("install-log");
     HeldPage held;
     services->page.set_sender(held.sender());
     AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
@@ -363,13 +412,15 @@ TEST(ShellAppHandle, ALastLinesListenerNeverHoldsTheEmitter) {
     EXPECT_LE(peak_pending, 50u);
     ASSERT_EQ(held.batches.size(), 1u);
 
-    held.answer_last();
-    ASSERT_EQ(held.batches.size(), 2u);
+    // Answered, the page gets what was left: the last 50 lines, and the count of the others.
+    while (held.answers.size() < 10 && services->page.in_flight()) held.answer_last();
+    EXPECT_FALSE(services->page.in_flight());
     std::vector<std::string> last;
     for (int i = lines - 50; i < lines; ++i) last.push_back("line " + std::to_string(i));
-    EXPECT_EQ(testing::payloads(held.batches[1]), last);
-    EXPECT_EQ(testing::payloads(held.batches[0]).size() + testing::skipped(held.batches[1]) + 50,
-              static_cast<std::size_t>(lines));
+    EXPECT_EQ(testing::payloads(held.batches.back()), last);
+    std::size_t accounted = 0;
+    for (const auto& batch : held.batches) accounted += testing::payloads(batch).size() + testing::skipped(batch);
+    EXPECT_EQ(accounted, static_cast<std::size_t>(lines));
     EXPECT_EQ(services->backlog->size(), 0u);
 }
 

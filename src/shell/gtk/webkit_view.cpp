@@ -108,7 +108,7 @@ void deliver_page_events(WebKitWebView* view, const std::string& batch_json, std
     g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch_json.c_str()));
     static constexpr char body[] =
         "const receiver = globalThis.__tarnvikEvents;"
-        "if (receiver && typeof receiver.deliver === 'function') receiver.deliver(batch);";
+        "if (receiver && typeof receiver.deliver === 'function') return receiver.deliver(batch);";
     webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_builder_end(&args), nullptr, nullptr,
                                                    nullptr, &on_events_delivered,
                                                    new std::function<void()>(std::move(done)));

@@ -18,8 +18,9 @@ struct PageViewOptions {
 WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions& options);
 
 // Hands one batch of events (JSON text) to the receiver the page's own bridge
-// module installed, in the main frame only; done() runs once the page has run
-// it, or at once when the view shows no page of ours.
+// module installed, in the main frame only; done() runs once the page has
+// applied it and drawn (the receiver's promise), or at once when the view
+// shows no page of ours.
 void deliver_page_events(WebKitWebView* view, const std::string& batch_json, std::function<void()> done);
 
 }  // namespace tarnvik::shell
