@@ -21,7 +21,7 @@ receiver.deliver = (batch) => {
                 if (handler >= 900000) (__events.mine[handler] = __events.mine[handler] || []).push(payload);
                 else __events.page.push([handler, payload]);
             }
-    deliver(batch);
+    return deliver(batch);
 };
 return 'ok';
 """

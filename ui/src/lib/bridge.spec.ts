@@ -30,7 +30,7 @@ function fakeShell(answers: Record<string, (args: any) => Response | Promise<Res
 
 const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status });
 
-type Receiver = { deliver(batchJson: string): void };
+type Receiver = { deliver(batchJson: string): Promise<void> };
 const receiver = () => (globalThis as unknown as { __tarnvikEvents?: Receiver }).__tarnvikEvents;
 /** One batch as the shell sends it: runs of [handler ids, payloads]. */
 const deliver = (...runs: [number[], unknown[]][]) => receiver()!.deliver(JSON.stringify(runs));
@@ -215,6 +215,34 @@ describe('batches', () => {
         await listenBatches('install-log', ps => seen.push(ps));
         deliver([[handlerOf(0), handlerOf(1)], ['a', 'b']]);
         expect(seen).toEqual([['a', 'b', 'added by the first'], ['a', 'b']]);
+    });
+
+    it('lets the shell send the next batch only once the page has drawn', async () => {
+        let frame!: () => void;
+        vi.stubGlobal('requestAnimationFrame', (f: () => void) => { frame = f; return 1; });
+        vi.useFakeTimers();
+        try {
+            const seen: unknown[] = [];
+            await listenBatches('install-log', ps => seen.push(...ps));
+            let settled = false;
+            void receiver()!.deliver(JSON.stringify([[[handlerOf(0)], ['a']]])).then(() => { settled = true; });
+            expect(seen).toEqual(['a']);
+            await vi.advanceTimersByTimeAsync(50);
+            expect(settled).toBe(false);
+            frame();
+            await vi.advanceTimersByTimeAsync(0);
+            expect(settled).toBe(true);
+
+            // A window that draws nothing (hidden) holds the next batch back only so long.
+            settled = false;
+            void receiver()!.deliver(JSON.stringify([[[handlerOf(0)], ['b']]])).then(() => { settled = true; });
+            await vi.advanceTimersByTimeAsync(99);
+            expect(settled).toBe(false);
+            await vi.advanceTimersByTimeAsync(1);
+            expect(settled).toBe(true);
+        } finally {
+            vi.useRealTimers();
+        }
     });
 
     it('goes on with the next handler and run after a handler throws', async () => {

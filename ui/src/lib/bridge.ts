@@ -14,8 +14,28 @@ type Handler = (payload: unknown) => void;
 export type BatchHandler = (payloads: unknown[], skipped: number) => void;
 
 interface Receiver {
-    /** One batch from the shell: runs of [handler ids, payloads, skipped] in the order the events came. */
-    deliver(batchJson: string): void;
+    /**
+     * One batch from the shell: runs of [handler ids, payloads, skipped] in
+     * the order the events came. The shell sends the next batch once the
+     * promise settles.
+     */
+    deliver(batchJson: string): Promise<void>;
+}
+
+// How long a batch waits for a frame that does not come (a hidden window
+// draws none) before the next one may follow.
+const FRAME_WAIT_MS = 100;
+
+/** Settles once the page has drawn, so a flood of events never keeps it from drawing. */
+function afterNextFrame(): Promise<void> {
+    return new Promise((resolve) => {
+        const timer = setTimeout(resolve, FRAME_WAIT_MS);
+        if (typeof requestAnimationFrame !== 'function') return;
+        requestAnimationFrame(() => {
+            clearTimeout(timer);
+            resolve();
+        });
+    });
 }
 
 const handlers = new Map<number, BatchHandler>();
@@ -62,30 +82,36 @@ function installReceiver(): void {
     if (g[RECEIVER]) return;
     const receiver: Receiver = {
         deliver(batchJson) {
-            let runs: unknown;
-            try {
-                runs = JSON.parse(batchJson);
-            } catch {
-                return;
-            }
-            if (!Array.isArray(runs)) return;
-            for (const run of runs) {
-                if (!Array.isArray(run) || !Array.isArray(run[0]) || !Array.isArray(run[1])) continue;
-                const [ids, payloads] = run as [unknown[], unknown[]];
-                const skipped = typeof run[2] === 'number' ? run[2] : 0;
-                for (const id of ids) {
-                    const h = handlers.get(id as number);
-                    if (!h) continue;
-                    try {
-                        h(ids.length > 1 ? payloads.slice() : payloads, skipped);
-                    } catch (e) {
-                        report(e);
-                    }
-                }
-            }
+            apply(batchJson);
+            return afterNextFrame();
         },
     };
     Object.defineProperty(globalThis, RECEIVER, { value: receiver, writable: false, configurable: false });
+}
+
+/** Hands each run's payloads to each of its handlers that is still there. */
+function apply(batchJson: string): void {
+    let runs: unknown;
+    try {
+        runs = JSON.parse(batchJson);
+    } catch {
+        return;
+    }
+    if (!Array.isArray(runs)) return;
+    for (const run of runs) {
+        if (!Array.isArray(run) || !Array.isArray(run[0]) || !Array.isArray(run[1])) continue;
+        const [ids, payloads] = run as [unknown[], unknown[]];
+        const skipped = typeof run[2] === 'number' ? run[2] : 0;
+        for (const id of ids) {
+            const h = handlers.get(id as number);
+            if (!h) continue;
+            try {
+                h(ids.length > 1 ? payloads.slice() : payloads, skipped);
+            } catch (e) {
+                report(e);
+            }
+        }
+    }
 }
 
 /** Subscribes to a named event; resolves with the function that ends the subscription. */
