@@ -183,8 +183,8 @@ def measure_app(program: Path, lines: int) -> dict:
         queries: list[tuple[float, float]] = []  # (answered at, round trip ms)
         epoch = time.time() - time.monotonic()
         with frames.watch(app) as record:
-            click(app, "Continue: Build Hyprland")
             clicked = time.monotonic()
+            click(app, "Continue: Build Hyprland")
             deadline = clicked + RUN_TIMEOUT
             while True:
                 t0 = time.monotonic()
