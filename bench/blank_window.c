@@ -1,12 +1,16 @@
 /* The baseline of the start-up benchmark: a bare WebKitGTK window showing a
  * blank page whose one script makes a single request, the moment the
  * benchmark takes as its first script run. Prints "first-script <ns>" with
- * CLOCK_MONOTONIC nanoseconds on standard output when that request arrives. */
+ * CLOCK_MONOTONIC nanoseconds on standard output when that request arrives.
+ * With "--flood N" it is the event-flood benchmark's anchor instead
+ * (blank_window_flood.c). */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
+
+#include "blank_window_flood.h"
 
 static const char page[] =
     "<!doctype html><html><head><title>blank</title></head><body>"
@@ -30,6 +34,7 @@ static void on_request(WebKitURISchemeRequest *request, gpointer data) {
 
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
+    if (argc == 3 && strcmp(argv[1], "--flood") == 0) return flood_main(argv[2]);
     WebKitWebContext *context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "bench", on_request, NULL, NULL);
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bench");

@@ -11,9 +11,9 @@ bool is_valid_event_name(std::string_view name) {
     });
 }
 
-EventRegistry::ListenerId EventRegistry::add(std::string event, HandlerId handler) {
+EventRegistry::ListenerId EventRegistry::add(std::string event, HandlerId handler, std::size_t last) {
     const ListenerId id = next_id_++;
-    listeners_.push_back({id, std::move(event), handler});
+    listeners_.push_back({id, std::move(event), {handler, last}});
     return id;
 }
 
@@ -25,10 +25,19 @@ bool EventRegistry::remove(std::string_view event, ListenerId id) {
     return true;
 }
 
-std::vector<EventRegistry::HandlerId> EventRegistry::handlers_for(std::string_view event) const {
-    std::vector<HandlerId> out;
+std::size_t EventRegistry::kept_by(const std::vector<EventTarget>& targets) {
+    std::size_t most = 0;
+    for (const EventTarget& t : targets) {
+        if (t.last == 0) return 0;
+        most = std::max(most, t.last);
+    }
+    return most;
+}
+
+std::vector<EventTarget> EventRegistry::targets_for(std::string_view event) const {
+    std::vector<EventTarget> out;
     for (const Listener& l : listeners_)
-        if (l.event == event) out.push_back(l.handler);
+        if (l.event == event) out.push_back(l.target);
     return out;
 }
 

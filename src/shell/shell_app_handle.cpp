@@ -1,14 +1,63 @@
 #include "shell/shell_app_handle.hpp"
 
+#include <glib.h>
+
 #include <string>
 
+#include "lib/utf8.hpp"
 #include "shell/glib_main_queue.hpp"
 
 namespace tarnvik::shell {
+namespace {
+
+// Only the main loop makes room in the backlog, so its own thread never waits for it.
+bool may_wait_for_room() { return !g_main_context_is_owner(g_main_context_default()); }
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
+    std::string valid;
+    if (!is_valid_utf8(text)) text = valid = decode_utf8_lossy(text);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += hex[(c >> 4) & 0xf];
+                    out += hex[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
 
 void ShellAppHandle::emit(std::string_view event, std::string_view text) {
-    MainQueue::instance().post([services = services_, event = std::string(event), text = std::string(text)] {
-        if (auto s = services.lock()) s->emit(event, Json(text));
+    std::shared_ptr<EventBacklog> backlog;
+    if (auto s = services_.lock())
+        backlog = s->backlog;
+    else
+        return;  // no shell, so nobody to tell
+    // Encoded here, off the main loop; queued without a closure of its own.
+    if (!backlog->push(std::string(event), json_string(text), &may_wait_for_room)) return;
+    MainQueue::instance().post([services = services_, backlog] {
+        if (auto s = services.lock())
+            s->take_events();
+        else
+            backlog->take();  // nobody left to hand them to
     });
 }
 

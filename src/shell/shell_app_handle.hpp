@@ -1,13 +1,20 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "lib/app_handle.hpp"
 #include "shell/shell_router.hpp"
 
 namespace tarnvik::shell {
 
+// A text as a JSON string, as the page's JSON.parse reads it back; an invalid
+// UTF-8 sequence becomes U+FFFD.
+std::string json_string(std::string_view text);
+
 // The application handle the commands receive: emit may be called from any
-// thread and is carried to the main loop, then to every page listener.
+// thread and is carried to the main loop, then to every page listener. While
+// the page is behind, emit waits for it (never on the main loop's own thread).
 class ShellAppHandle : public AppHandle {
 public:
     explicit ShellAppHandle(std::weak_ptr<ShellServices> services) : services_(std::move(services)) {}

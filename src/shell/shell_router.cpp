@@ -23,7 +23,16 @@ void event_listen(const Json& args, ShellServices& s, Responder& respond) {
     if (!event) return respond.reject(event.error());
     auto handler = ArgReader(args, cmd).id("handler");
     if (!handler) return respond.reject(handler.error());
-    respond.resolve(Json(s.events.add(std::move(event).value(), handler.value())));
+    // Optional: the handler keeps only the last that many payloads anyway.
+    std::size_t last = 0;
+    if (args.contains("last")) {
+        auto n = ArgReader(args, cmd).id("last");
+        if (!n) return respond.reject(n.error());
+        last = static_cast<std::size_t>(n.value());
+    }
+    const auto id = s.events.add(event.value(), handler.value(), last);
+    s.listeners_changed(event.value());
+    respond.resolve(Json(id));
 }
 
 void event_unlisten(const Json& args, ShellServices& s, Responder& respond) {
@@ -33,7 +42,7 @@ void event_unlisten(const Json& args, ShellServices& s, Responder& respond) {
     auto id = ArgReader(args, cmd).id("id");
     if (!id) return respond.reject(id.error());
     // Removing a listener that is already gone is not an error for the page.
-    s.events.remove(event.value(), id.value());
+    if (s.events.remove(event.value(), id.value())) s.listeners_changed(event.value());
     respond.resolve(Json(nullptr));
 }
 
@@ -87,9 +96,41 @@ void secret_remove(const Json&, ShellServices& s, Responder& respond) {
 }  // namespace
 
 void ShellServices::emit(std::string_view event, const Json& payload) {
-    if (!deliver) return;
-    const std::string text = dump_json(payload);
-    for (EventRegistry::HandlerId handler : events.handlers_for(event)) deliver(handler, text);
+    page.add(events.targets_for(event), dump_json(payload));
+    page.send();
+}
+
+void ShellServices::take_events() {
+    take_due = page.in_flight();
+    if (take_due) return;
+    std::deque<EventBacklog::Event> queued = backlog->take();
+    // A flood is mostly one event name: its listeners are looked up once.
+    const std::string* name = nullptr;
+    std::vector<EventTarget> targets;
+    for (EventBacklog::Event& e : queued) {
+        if (!name || *name != e.name) {
+            targets = events.targets_for(e.name);
+            name = &e.name;
+        }
+        page.add(targets, std::move(e.payload_json), std::move(e.share), e.skipped);
+    }
+    page.send();
+}
+
+void ShellServices::listeners_changed(const std::string& event) { backlog->keep_last(event, events.kept_for(event)); }
+
+void ShellServices::page_replaced() {
+    events.clear();
+    backlog->keep_all();
+    page.drop_pending();
+    // What waited in the backlog for the old page's answer goes now (nobody
+    // listens yet, so it is dropped) and the emitters go on.
+    if (take_due) take_events();
+}
+
+void ShellServices::page_closed() {
+    page.set_sender(nullptr);
+    page_replaced();
 }
 
 ShellRouter::ShellRouter(ProgramCommandHandler program_commands, std::shared_ptr<ShellServices> services)

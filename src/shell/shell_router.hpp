@@ -11,15 +11,31 @@
 
 #include "lib/command_request.hpp"
 #include "lib/result.hpp"
+#include "shell/event_backlog.hpp"
 #include "shell/event_registry.hpp"
+#include "shell/page_events.hpp"
 
 namespace tarnvik::shell {
 
-// What the shell's commands act on. Main thread only.
+// What the shell's commands act on. Main thread only, but for the backlog.
 struct ShellServices {
+    ShellServices() {
+        page.set_on_idle([this] {
+            if (take_due) take_events();
+        });
+    }
+    ShellServices(const ShellServices&) = delete;
+    ShellServices& operator=(const ShellServices&) = delete;
+
+    // Room for some ten thousand short lines, and a few MiB at most however
+    // long they are.
+    static constexpr std::size_t event_backlog_limit = 2u << 20;
+
     EventRegistry events;
-    // Hands one event payload (JSON text) to one page handler.
-    std::function<void(EventRegistry::HandlerId, const std::string& payload_json)> deliver;
+    // Carries the event payloads to the page's handlers.
+    PageEvents page;
+    // Shared with the threads that emit: they wait on it.
+    std::shared_ptr<EventBacklog> backlog = std::make_shared<EventBacklog>(event_backlog_limit);
     // Opens an address in the desktop's default browser.
     std::function<Result<void>(const std::string& url)> open_link;
     // The theme-server token in the desktop's secret store: keep (replacing
@@ -41,6 +57,19 @@ struct ShellServices {
 
     // To every listener of the event.
     void emit(std::string_view event, const Json& payload);
+    // Hands the page what the program's threads queued in the backlog, once
+    // no batch is on its way (until then more waits there, where the lines a
+    // listener would drop leave at once).
+    void take_events();
+    bool take_due = false;
+    // A listener of the event came or went.
+    void listeners_changed(const std::string& event);
+    // A new document has none of the old one's listeners, and nothing that
+    // waited for the old one is for it.
+    void page_replaced();
+    // The window is gone: what comes from now on is dropped, and no thread
+    // waits for a page again.
+    void page_closed();
 };
 
 using ShellCommandBody = void (*)(const Json& args, ShellServices& services, Responder& respond);

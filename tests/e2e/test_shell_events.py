@@ -13,9 +13,15 @@ const receiver = globalThis.__tarnvikEvents;
 if (!receiver) return 'the page installed no event receiver';
 window.__events = {mine: {}, page: []};
 const deliver = receiver.deliver.bind(receiver);
-receiver.deliver = (handler, payload) => {
-    if (handler >= 900000) (__events.mine[handler] = __events.mine[handler] || []).push(JSON.parse(payload));
-    else { __events.page.push([handler, JSON.parse(payload)]); deliver(handler, payload); }
+// A batch holds runs of [handler ids, payloads]; the page's receiver skips ids it does not know.
+receiver.deliver = (batch) => {
+    for (const [handlers, payloads] of JSON.parse(batch))
+        for (const handler of handlers)
+            for (const payload of payloads) {
+                if (handler >= 900000) (__events.mine[handler] = __events.mine[handler] || []).push(payload);
+                else __events.page.push([handler, payload]);
+            }
+    return deliver(batch);
 };
 return 'ok';
 """

@@ -365,7 +365,7 @@ TEST_F(DispatcherTest, TwoBuildsInARowBothStart) {
 }
 
 // A window closed before a worker takes an install up, or while it runs,
-// must still wait for it; the inline commands are over before they return.
+// must still wait for it; inline commands never count.
 TEST_F(DispatcherTest, AnInstallCountsAsRunningFromItsDispatchUntilItHasAnswered) {
     RunningInstalls& installs = RunningInstalls::process();
     ASSERT_EQ(installs.count(), 0u);
@@ -376,7 +376,7 @@ TEST_F(DispatcherTest, AnInstallCountsAsRunningFromItsDispatchUntilItHasAnswered
     std::optional<std::size_t> count_at_answer;
     Responder respond([&](CommandAnswer) { count_at_answer = installs.count(); });
     ASSERT_TRUE(dispatch(CommandRequest{"install_hyprland_deps", Json::object(), nullptr, std::move(respond)}, commands,
-                         runtime));
+                         runtime, in_turn));
     ASSERT_TRUE(call("read_config", Json::object()));
     EXPECT_EQ(installs.count(), 1u) << "counted before a worker took it up; the inline command not at all";
 

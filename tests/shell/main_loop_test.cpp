@@ -10,6 +10,7 @@
 
 #include "shell/glib_main_queue.hpp"
 #include "shell/shell_app_handle.hpp"
+#include "support/page_batches.hpp"
 
 namespace tarnvik::shell {
 namespace {
@@ -84,10 +85,12 @@ TEST(ShellAppHandle, EventsEmittedOnAWorkerReachListenersOnTheMainLoop) {
     auto services = std::make_shared<ShellServices>();
     std::vector<std::string> delivered;
     bool all_on_main = true;
-    services->deliver = [&](EventRegistry::HandlerId h, const std::string& payload) {
+    services->page.set_sender([&](const std::string& batch, std::function<void()> done) {
         all_on_main = all_on_main && std::this_thread::get_id() == main_thread;
-        delivered.push_back(std::to_string(h) + " " + payload);
-    };
+        for (const auto& d : testing::deliveries(batch))
+            delivered.push_back(std::to_string(d.handler) + " " + d.payload);
+        done();
+    });
     services->events.add("install-progress", 7);
     services->events.add("install-log", 8);
     AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
@@ -106,10 +109,31 @@ TEST(ShellAppHandle, EventsEmittedOnAWorkerReachListenersOnTheMainLoop) {
     EXPECT_TRUE(all_on_main);
 }
 
+TEST(ShellAppHandle, PayloadsAreTheJsonStringsTheJsonLibraryWrites) {
+    const std::string texts[] = {
+        "",
+        "plain",
+        "quote \" and backslash \\",
+        "tab\tnew\nline\rret\bbs\fff",
+        "\x01\x1f\x7f",
+        "non-ascii: \u00e9\u4e2d\U0001F600",
+        std::string("nul\0inside", 11),
+    };
+    for (const std::string& text : texts) EXPECT_EQ(json_string(text), Json(text).dump()) << text;
+    // An invalid sequence becomes U+FFFD, as the page would show it.
+    EXPECT_EQ(json_string("a\xff\xfe"
+                          "b"),
+              "\"a\uFFFD\uFFFD"
+              "b\"");
+}
+
 TEST(ShellAppHandle, EmitAfterTheShellIsGoneIsIgnored) {
     auto services = std::make_shared<ShellServices>();
     int delivered = 0;
-    services->deliver = [&](EventRegistry::HandlerId, const std::string&) { ++delivered; };
+    services->page.set_sender([&](const std::string&, std::function<void()> done) {
+        ++delivered;
+        done();
+    });
     services->events.add("install-log", 1);
     AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
     app->emit("install-log", "late");

@@ -7,20 +7,21 @@
 #include <vector>
 
 #include "shell/extensions.hpp"
+#include "support/page_batches.hpp"
 
 namespace tarnvik::shell {
 namespace {
 
-struct Delivered {
-    EventRegistry::HandlerId handler;
-    std::string payload;
-    bool operator==(const Delivered&) const = default;
-};
+using testing::Delivered;
 
 class ShellRouterTest : public ::testing::Test {
 protected:
     ShellRouterTest() {
-        services_->deliver = [this](EventRegistry::HandlerId h, const std::string& p) { delivered_.push_back({h, p}); };
+        // A page that runs each batch at once.
+        services_->page.set_sender([this](const std::string& batch, std::function<void()> done) {
+            for (Delivered& d : testing::deliveries(batch)) delivered_.push_back(std::move(d));
+            done();
+        });
         services_->open_link = [this](const std::string& url) -> Result<void> {
             opened_.push_back(url);
             if (open_failure_) return make_error(*open_failure_);
@@ -137,6 +138,13 @@ TEST_F(ShellRouterTest, EventsReachEveryListenerOfTheirNameUntilUnlistened) {
     EXPECT_EQ(delivered_, (std::vector<Delivered>{{3, "\"still here\""}}));
 }
 
+TEST_F(ShellRouterTest, AListenerMayAskForOnlyTheLastPayloads) {
+    ASSERT_TRUE(answered("shell:event.listen", {{"event", "install-log"}, {"handler", 4}, {"last", 50}}).ok);
+    ASSERT_TRUE(answered("shell:event.listen", {{"event", "install-log"}, {"handler", 5}}).ok);
+    EXPECT_EQ(services_->events.targets_for("install-log"),
+              (std::vector<EventTarget>{{.handler = 4, .last = 50}, {.handler = 5, .last = 0}}));
+}
+
 TEST_F(ShellRouterTest, EmitFromThePageCarriesAnyJsonPayload) {
     ASSERT_TRUE(answered("shell:event.listen", {{"event", "custom/ev:1"}, {"handler", 9}}).ok);
     EXPECT_TRUE(answered("shell:event.emit", {{"event", "custom/ev:1"}, {"payload", {{"n", 1}}}}).ok);
@@ -155,6 +163,10 @@ TEST_F(ShellRouterTest, EventCommandsCheckTheirArguments) {
         {"shell:event.listen", {{"event", "install-log"}, {"handler", -3}}},
         {"shell:event.listen", {{"event", "install-log"}, {"handler", 1.5}}},
         {"shell:event.listen", {{"event", "install-log"}, {"handler", "1"}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", 0}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", -50}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", "50"}}},
+        {"shell:event.listen", {{"event", "install-log"}, {"handler", 1}, {"last", nullptr}}},
         {"shell:event.listen", Json::array()},
         {"shell:event.unlisten", {{"event", "install-log"}}},
         {"shell:event.emit", Json(nullptr)},

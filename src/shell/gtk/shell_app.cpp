@@ -37,7 +37,7 @@ struct RunningShell {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     // A new document has none of the old one's handlers.
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<RunningShell*>(data)->services->events.clear();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<RunningShell*>(data)->services->page_replaced();
 }
 
 PageViewOptions view_options(const WindowConfig& window) {
@@ -99,9 +99,9 @@ Result<void> ShellBuilder::run(AppContext context) {
     if (automation_view) *automation_view = shell->view;
 #endif
 
-    shell->services->deliver = [view = shell->view](EventRegistry::HandlerId handler, const std::string& payload) {
-        deliver_page_event(view, handler, payload.c_str());
-    };
+    shell->services->page.set_sender([view = shell->view](const std::string& batch, std::function<void()> done) {
+        deliver_page_events(view, batch, std::move(done));
+    });
     shell->services->open_link = &open_with_default_browser;
     auto secrets = std::make_shared<SecretStore>();
     shell->services->keep_secret = [secrets](const std::string& token) { return secrets->keep(token); };
@@ -116,8 +116,7 @@ Result<void> ShellBuilder::run(AppContext context) {
     // Events of installs that outlive the window are dropped; nothing may
     // reach the destroyed page.
     quit_when_closed_and_idle(shell->window, [shell] {
-        shell->services->deliver = nullptr;
-        shell->services->events.clear();
+        shell->services->page_closed();
         shell->scheme.main_view = nullptr;
         shell->view = nullptr;
         shell->window = nullptr;

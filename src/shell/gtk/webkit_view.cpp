@@ -1,6 +1,7 @@
 #include "shell/gtk/webkit_view.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "shell/page_origin.hpp"
@@ -82,14 +83,16 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                  reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
 }
 
-void on_event_delivered(GObject* view, GAsyncResult* result, gpointer) {
+void on_events_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (value) g_object_unref(value);
     if (error) {
-        std::fprintf(stderr, "tarnvik: an event did not reach the page: %s\n", error->message);
+        std::fprintf(stderr, "tarnvik: events did not reach the page: %s\n", error->message);
         g_error_free(error);
     }
+    (*done)();
 }
 
 }  // namespace
@@ -116,19 +119,18 @@ WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions
     return view;
 }
 
-void deliver_page_event(WebKitWebView* view, unsigned long long handler, const char* payload_json) {
+void deliver_page_events(WebKitWebView* view, const std::string& batch_json, std::function<void()> done) {
     const char* uri = webkit_web_view_get_uri(view);
-    if (!uri || !is_page_origin(uri)) return;
+    if (!uri || !is_page_origin(uri)) return done();
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-    // A double holds every handler id the page can make exactly.
-    g_variant_builder_add(&args, "{sv}", "handler", g_variant_new_double(static_cast<double>(handler)));
-    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json));
+    g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch_json.c_str()));
     static constexpr char body[] =
         "const receiver = globalThis.__tarnvikEvents;"
-        "if (receiver && typeof receiver.deliver === 'function') receiver.deliver(handler, payload);";
+        "if (receiver && typeof receiver.deliver === 'function') return receiver.deliver(batch);";
     webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_builder_end(&args), nullptr, nullptr,
-                                                   nullptr, &on_event_delivered, nullptr);
+                                                   nullptr, &on_events_delivered,
+                                                   new std::function<void()>(std::move(done)));
 }
 
 }  // namespace tarnvik::shell

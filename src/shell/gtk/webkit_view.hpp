@@ -1,6 +1,9 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string>
+
 namespace tarnvik::shell {
 
 struct PageViewOptions {
@@ -14,8 +17,10 @@ struct PageViewOptions {
 // shows anything but the embedded page.
 WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions& options);
 
-// What the page's own bridge module installed to receive events; the shell
-// calls it in the main frame only.
-void deliver_page_event(WebKitWebView* view, unsigned long long handler, const char* payload_json);
+// Hands one batch of events (JSON text) to the receiver the page's own bridge
+// module installed, in the main frame only; done() runs once the page has
+// applied it and drawn (the receiver's promise), or at once when the view
+// shows no page of ours.
+void deliver_page_events(WebKitWebView* view, const std::string& batch_json, std::function<void()> done);
 
 }  // namespace tarnvik::shell

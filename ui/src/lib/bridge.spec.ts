@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { invoke, listen, openUrl } from './bridge';
+import { invoke, listen, listenBatches, openUrl } from './bridge';
 
 interface Sent {
     url: string;
@@ -30,8 +30,10 @@ function fakeShell(answers: Record<string, (args: any) => Response | Promise<Res
 
 const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status });
 
-type Receiver = { deliver(handler: number, payloadJson: string): void };
+type Receiver = { deliver(batchJson: string): Promise<void> };
 const receiver = () => (globalThis as unknown as { __tarnvikEvents?: Receiver }).__tarnvikEvents;
+/** One batch as the shell sends it: runs of [handler ids, payloads]. */
+const deliver = (...runs: [number[], unknown[]][]) => receiver()!.deliver(JSON.stringify(runs));
 
 afterEach(() => {
     vi.unstubAllGlobals();
@@ -106,16 +108,14 @@ describe('listen', () => {
         expect(ha).not.toBe(hb);
         expect(sent.map(s => (s.args as { event: string }).event)).toEqual(['install-log', 'install-log']);
 
-        receiver()!.deliver(ha, JSON.stringify('line "one"'));
-        receiver()!.deliver(hb, JSON.stringify('line "one"'));
+        deliver([[ha, hb], ['line "one"']]);
         expect(a).toEqual(['line "one"']);
         expect(b).toEqual(['line "one"']);
 
         await stopA();
         expect(sent[2].url).toBe('tarnvik://localhost/__ipc/shell%3Aevent.unlisten');
         expect(sent[2].args).toEqual({ event: 'install-log', id: 100 });
-        receiver()!.deliver(ha, JSON.stringify('line two'));
-        receiver()!.deliver(hb, JSON.stringify('line two'));
+        deliver([[ha, hb], ['line two']]);
         expect(a).toEqual(['line "one"']);
         expect(b).toEqual(['line "one"', 'line two']);
 
@@ -129,7 +129,7 @@ describe('listen', () => {
         sent = fakeShell({
             'shell:event.listen': args => new Promise<Response>(ok => {
                 // The shell has registered the handler and sends an event at once.
-                receiver()!.deliver(args.handler, JSON.stringify('early'));
+                deliver([[args.handler], ['early']]);
                 release = () => ok(json({ ok: true, value: 1 }));
             }),
         });
@@ -150,17 +150,19 @@ describe('listen', () => {
         });
         const got: unknown[] = [];
         await expect(listen('bad name', p => got.push(p))).rejects.toBe('invalid args `event`');
-        receiver()!.deliver(handler, '"x"');
+        deliver([[handler], ['x']]);
         expect(got).toEqual([]);
     });
 
-    it('ignores payloads for unknown handlers and payloads that are not JSON', async () => {
+    it('ignores payloads for unknown handlers and batches that are not JSON runs', async () => {
         const got: unknown[] = [];
         await listen('e', p => got.push(p));
         const h = (sent[0].args as { handler: number }).handler;
-        receiver()!.deliver(h + 1000, '"nobody"');
-        receiver()!.deliver(h, 'not json');
-        receiver()!.deliver(h, '{"n":1}');
+        deliver([[h + 1000], ['nobody']]);
+        receiver()!.deliver('not json');
+        receiver()!.deliver(JSON.stringify({ runs: [[[h], ['not an array of runs']]] }));
+        receiver()!.deliver(JSON.stringify([[h, ['no handler list']], 'not a run', [[h], 'no payload list']]));
+        deliver([[h], [{ n: 1 }]]);
         expect(got).toEqual([{ n: 1 }]);
     });
 
@@ -170,10 +172,87 @@ describe('listen', () => {
         await listen('e', () => { throw new Error('boom'); });
         await listen('e', p => got.push(p));
         const [h1, h2] = sent.map(s => (s.args as { handler: number }).handler);
-        receiver()!.deliver(h1, '"a"');
-        receiver()!.deliver(h2, '"a"');
-        expect(got).toEqual(['a']);
+        deliver([[h1, h2], ['a', 'b']]);
+        expect(got).toEqual(['a', 'b']);
         expect(error).toHaveBeenCalled();
+        error.mockRestore();
+    });
+});
+
+describe('batches', () => {
+    let sent: Sent[];
+
+    beforeEach(() => {
+        let nextId = 1;
+        sent = fakeShell({ 'shell:event.listen': () => json({ ok: true, value: nextId++ }) });
+    });
+    const handlerOf = (i: number) => (sent[i].args as { handler: number }).handler;
+
+    it('hands a batch handler each run at once, in the order the events came', async () => {
+        const seen: unknown[] = [];
+        await listenBatches('install-log', ps => seen.push(['log', ps]));
+        await listen('install-progress', p => seen.push(['progress', p]));
+        const [log, progress] = [handlerOf(0), handlerOf(1)];
+        deliver([[log], ['1', '2']], [[progress], ['Building...', 'Built']], [[log], ['3']]);
+        expect(seen).toEqual([['log', ['1', '2']], ['progress', 'Building...'], ['progress', 'Built'], ['log', ['3']]]);
+    });
+
+    it('asks the shell to leave out all but the last payloads only when told to', async () => {
+        const seen: unknown[] = [];
+        await listenBatches('install-log', (ps, skipped) => seen.push([ps, skipped]), 50);
+        await listenBatches('install-log', (ps, skipped) => seen.push([ps, skipped]));
+        expect(sent.map(s => s.args)).toEqual([
+            { event: 'install-log', handler: handlerOf(0), last: 50 },
+            { event: 'install-log', handler: handlerOf(1) },
+        ]);
+        receiver()!.deliver(JSON.stringify([[[handlerOf(0)], ['951', '952'], 950], [[handlerOf(1)], ['x']]]));
+        expect(seen).toEqual([[['951', '952'], 950], [['x'], 0]]);
+    });
+
+    it('gives each handler of a run a list of its own', async () => {
+        const seen: unknown[][] = [];
+        await listenBatches('install-log', ps => { ps.push('added by the first'); seen.push(ps); });
+        await listenBatches('install-log', ps => seen.push(ps));
+        deliver([[handlerOf(0), handlerOf(1)], ['a', 'b']]);
+        expect(seen).toEqual([['a', 'b', 'added by the first'], ['a', 'b']]);
+    });
+
+    it('lets the shell send the next batch only once the page has drawn', async () => {
+        let frame!: () => void;
+        vi.stubGlobal('requestAnimationFrame', (f: () => void) => { frame = f; return 1; });
+        vi.useFakeTimers();
+        try {
+            const seen: unknown[] = [];
+            await listenBatches('install-log', ps => seen.push(...ps));
+            let settled = false;
+            void receiver()!.deliver(JSON.stringify([[[handlerOf(0)], ['a']]])).then(() => { settled = true; });
+            expect(seen).toEqual(['a']);
+            await vi.advanceTimersByTimeAsync(50);
+            expect(settled).toBe(false);
+            frame();
+            await vi.advanceTimersByTimeAsync(0);
+            expect(settled).toBe(true);
+
+            // A window that draws nothing (hidden) holds the next batch back only so long.
+            settled = false;
+            void receiver()!.deliver(JSON.stringify([[[handlerOf(0)], ['b']]])).then(() => { settled = true; });
+            await vi.advanceTimersByTimeAsync(99);
+            expect(settled).toBe(false);
+            await vi.advanceTimersByTimeAsync(1);
+            expect(settled).toBe(true);
+        } finally {
+            vi.useRealTimers();
+        }
+    });
+
+    it('goes on with the next handler and run after a handler throws', async () => {
+        const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+        const seen: unknown[] = [];
+        await listenBatches('e', () => { throw new Error('boom'); });
+        await listenBatches('e', ps => seen.push(...ps));
+        deliver([[handlerOf(0), handlerOf(1)], ['a']], [[handlerOf(0), handlerOf(1)], ['b']]);
+        expect(seen).toEqual(['a', 'b']);
+        expect(error).toHaveBeenCalledTimes(2);
         error.mockRestore();
     });
 });

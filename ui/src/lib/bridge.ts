@@ -7,12 +7,38 @@ const COMMAND_BASE = 'tarnvik://localhost/__ipc/';
 const RECEIVER = '__tarnvikEvents';
 
 type Handler = (payload: unknown) => void;
+/**
+ * Takes the payloads of its event that arrived together, oldest first;
+ * `skipped` older ones came before them and were left out (see listenBatches).
+ */
+export type BatchHandler = (payloads: unknown[], skipped: number) => void;
 
 interface Receiver {
-    deliver(handler: number, payloadJson: string): void;
+    /**
+     * One batch from the shell: runs of [handler ids, payloads, skipped] in
+     * the order the events came. The shell sends the next batch once the
+     * promise settles.
+     */
+    deliver(batchJson: string): Promise<void>;
 }
 
-const handlers = new Map<number, Handler>();
+// How long a batch waits for a frame that does not come (a hidden window
+// draws none) before the next one may follow.
+const FRAME_WAIT_MS = 100;
+
+/** Settles once the page has drawn, so a flood of events never keeps it from drawing. */
+function afterNextFrame(): Promise<void> {
+    return new Promise((resolve) => {
+        const timer = setTimeout(resolve, FRAME_WAIT_MS);
+        if (typeof requestAnimationFrame !== 'function') return;
+        requestAnimationFrame(() => {
+            clearTimeout(timer);
+            resolve();
+        });
+    });
+}
+
+const handlers = new Map<number, BatchHandler>();
 let nextHandler = 1;
 
 function refusalText(value: unknown): string {
@@ -47,31 +73,70 @@ export async function invoke(cmd: string, args: Record<string, unknown> = {}): P
     throw refusalText(answer?.value);
 }
 
+function report(e: unknown): void {
+    console.error(`A handler of an event failed: ${e instanceof Error ? e.message : String(e)}`);
+}
+
 function installReceiver(): void {
     const g = globalThis as unknown as Record<string, Receiver | undefined>;
     if (g[RECEIVER]) return;
     const receiver: Receiver = {
-        deliver(handler, payloadJson) {
-            const h = handlers.get(handler);
-            if (!h) return;
-            let payload: unknown;
-            try {
-                payload = JSON.parse(payloadJson);
-            } catch {
-                return;
-            }
-            try {
-                h(payload);
-            } catch (e) {
-                console.error(`A handler of an event failed: ${e instanceof Error ? e.message : String(e)}`);
-            }
+        deliver(batchJson) {
+            apply(batchJson);
+            return afterNextFrame();
         },
     };
     Object.defineProperty(globalThis, RECEIVER, { value: receiver, writable: false, configurable: false });
 }
 
+/** Hands each run's payloads to each of its handlers that is still there. */
+function apply(batchJson: string): void {
+    let runs: unknown;
+    try {
+        runs = JSON.parse(batchJson);
+    } catch {
+        return;
+    }
+    if (!Array.isArray(runs)) return;
+    for (const run of runs) {
+        if (!Array.isArray(run) || !Array.isArray(run[0]) || !Array.isArray(run[1])) continue;
+        const [ids, payloads] = run as [unknown[], unknown[]];
+        const skipped = typeof run[2] === 'number' ? run[2] : 0;
+        for (const id of ids) {
+            const h = handlers.get(id as number);
+            if (!h) continue;
+            try {
+                h(ids.length > 1 ? payloads.slice() : payloads, skipped);
+            } catch (e) {
+                report(e);
+            }
+        }
+    }
+}
+
 /** Subscribes to a named event; resolves with the function that ends the subscription. */
-export async function listen(event: string, handler: Handler): Promise<() => Promise<void>> {
+export function listen(event: string, handler: Handler): Promise<() => Promise<void>> {
+    return subscribe(event, (payloads) => {
+        for (const p of payloads) {
+            try {
+                handler(p);
+            } catch (e) {
+                report(e);
+            }
+        }
+    });
+}
+
+/**
+ * Like listen, but the handler takes the payloads that arrived together at
+ * once. With `last`, only the last that many of them matter to it: the shell
+ * may leave older ones out and says how many.
+ */
+export function listenBatches(event: string, handler: BatchHandler, last?: number): Promise<() => Promise<void>> {
+    return subscribe(event, handler, last);
+}
+
+async function subscribe(event: string, handler: BatchHandler, last?: number): Promise<() => Promise<void>> {
     installReceiver();
     // Registered before the request, so an event sent right after the shell
     // has taken the subscription finds its handler.
@@ -79,7 +144,7 @@ export async function listen(event: string, handler: Handler): Promise<() => Pro
     handlers.set(handlerId, handler);
     let id: unknown;
     try {
-        id = await invoke('shell:event.listen', { event, handler: handlerId });
+        id = await invoke('shell:event.listen', last === undefined ? { event, handler: handlerId } : { event, handler: handlerId, last });
     } catch (e) {
         handlers.delete(handlerId);
         throw e;

@@ -1,6 +1,10 @@
 // The fifteen backend commands, their argument objects and their answers, so
 // that every call the page makes is checked by the compiler.
 
+import type { BatchHandler } from './bridge';
+
+export type { BatchHandler };
+
 export interface SystemInfo {
     distro_id: string;
     distro_name: string;
@@ -43,12 +47,19 @@ type ArgsParam<C extends CommandName> = NoArgs extends CommandArgs<C> ? [args?: 
 export interface Bridge {
     invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
     listen(event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>>;
+    /**
+     * The handler takes the payloads that arrived together at once, oldest
+     * first; with `last`, older ones beyond that many may be left out, and
+     * `skipped` says how many were.
+     */
+    listenBatches(event: string, handler: BatchHandler, last?: number): Promise<() => Promise<void>>;
     openUrl(url: string): Promise<void>;
 }
 
 export interface Backend {
     invoke<C extends CommandName>(cmd: C, ...args: ArgsParam<C>): Promise<CommandResult<C>>;
     listen(event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>>;
+    listenBatches(event: string, handler: BatchHandler, last?: number): Promise<() => Promise<void>>;
     openUrl(url: string): Promise<void>;
 }
 
@@ -58,6 +69,7 @@ export function createBackend(bridge: Bridge): Backend {
         invoke: <C extends CommandName>(cmd: C, ...args: ArgsParam<C>) =>
             bridge.invoke(cmd, (args[0] ?? {}) as Record<string, unknown>) as Promise<CommandResult<C>>,
         listen: (event, handler) => bridge.listen(event, handler),
+        listenBatches: (event, handler, last) => bridge.listenBatches(event, handler, last),
         openUrl: (url) => bridge.openUrl(url),
     };
 }

@@ -20,7 +20,10 @@ export class FakeBridge implements Bridge {
     /** Every command and subscription in the order sent: "cmd" or "listen:event". */
     log: string[] = [];
     answers: Record<string, Answer>;
-    listeners = new Map<string, (payload: unknown) => void>();
+    /** Each takes the payloads of one delivery; a plain listener is called per payload. */
+    listeners = new Map<string, (payloads: unknown[], skipped: number) => void>();
+    /** The `last` each batch listener asked for. */
+    lastAsked = new Map<string, number | undefined>();
     refuseListen = false;
     openedUrls: string[] = [];
 
@@ -38,8 +41,16 @@ export class FakeBridge implements Bridge {
         return answer;
     };
 
-    listen = (event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>> => {
+    listen = (event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>> =>
+        this.listenBatches(event, (payloads) => payloads.forEach(handler));
+
+    listenBatches = (
+        event: string,
+        handler: (payloads: unknown[], skipped: number) => void,
+        last?: number,
+    ): Promise<() => Promise<void>> => {
         this.log.push(`listen:${event}`);
+        this.lastAsked.set(event, last);
         if (this.refuseListen) return Promise.reject('listen refused');
         this.listeners.set(event, handler);
         return Promise.resolve(async () => {
@@ -52,7 +63,12 @@ export class FakeBridge implements Bridge {
     };
 
     emit(event: string, payload: unknown) {
-        this.listeners.get(event)?.(payload);
+        this.emitBatch(event, [payload]);
+    }
+
+    /** Payloads that reach the page together, as the shell hands over a batch, `skipped` left out before them. */
+    emitBatch(event: string, payloads: unknown[], skipped = 0) {
+        this.listeners.get(event)?.(payloads, skipped);
     }
 
     callsOf(cmd: string): Call[] {

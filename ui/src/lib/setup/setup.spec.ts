@@ -98,6 +98,33 @@ describe('install events', () => {
         expect(setup.installLogs[49]).toBe('line 51');
     });
 
+    it('applies a batch of lines at once, keeping order with the status texts around it', async () => {
+        const { setup, bridge } = setupWith({});
+        setup.subscribe();
+        await settle();
+        const batch = Array.from({ length: 1000 }, (_, i) => `line ${i + 1}`);
+        bridge.emitBatch('install-log', batch.slice(0, 980));
+        bridge.emit('install-progress', 'Starting Hyprland build (this may take 10-15 minutes)...');
+        expect([setup.installLogs[49], setup.installLogFirst]).toEqual(['line 980', 930]);
+        bridge.emitBatch('install-log', batch.slice(980));
+        bridge.emit('install-progress', 'Hyprland built and installed successfully!');
+        expect(setup.installLogs).toEqual(batch.slice(950));
+        expect(setup.installLogFirst).toBe(950);
+        expect(setup.installStatus).toBe('Hyprland built and installed successfully!');
+    });
+
+    it('asks for only the last 50 lines and counts the ones left out', async () => {
+        const { setup, bridge } = setupWith({});
+        setup.subscribe();
+        await settle();
+        expect(bridge.lastAsked.get('install-log')).toBe(MAX_INSTALL_LOGS);
+        expect(bridge.lastAsked.get('install-progress')).toBeUndefined();
+        const tail = Array.from({ length: 50 }, (_, i) => `line ${199951 + i}`);
+        bridge.emitBatch('install-log', ['line 1']);
+        bridge.emitBatch('install-log', tail, 199949);
+        expect([setup.installLogs, setup.installLogFirst]).toEqual([tail, 199950]);
+    });
+
     it('does not report a refused subscription', async () => {
         const { setup, bridge, show } = setupWith({});
         bridge.refuseListen = true;

@@ -1,5 +1,6 @@
 import { errorText, type Backend, type SystemInfo } from '../commands';
 import { GUIDE_URL } from '../config';
+import { appendLines } from './install_log';
 import type { Connection } from '../shell/connection.svelte';
 import type { ShowToast } from '../shell/toast.svelte';
 import { dialogEndButtons, dialogView, distroIcon, type InstallRun } from './views';
@@ -22,7 +23,10 @@ export class SetupState {
     inRepos = $state(false);
     installing = $state(false);
     installStatus = $state('');
-    installLogs = $state<string[]>([]);
+    // Replaced whole, never changed in place.
+    installLogs = $state.raw<string[]>([]);
+    /** The running number of installLogs[0], so each row keeps its key as older lines go. */
+    installLogFirst = $state(0);
     installModalOpen = $state(false);
     /** The kind of the last run started; picks the dialog's view once it has ended. */
     lastRun = $state<InstallRun | null>(null);
@@ -78,16 +82,18 @@ export class SetupState {
     subscribe = () => {
         const ignore = () => {};
         this.#backend.listen('install-progress', this.onInstallProgress).catch(ignore);
-        this.#backend.listen('install-log', this.onInstallLog).catch(ignore);
+        this.#backend.listenBatches('install-log', this.onInstallLogs, MAX_INSTALL_LOGS).catch(ignore);
     };
 
     onInstallProgress = (payload: unknown) => {
         this.installStatus = String(payload);
     };
 
-    onInstallLog = (payload: unknown) => {
-        const logs = [...this.installLogs, String(payload)];
-        this.installLogs = logs.length > MAX_INSTALL_LOGS ? logs.slice(logs.length - MAX_INSTALL_LOGS) : logs;
+    /** Lines that arrived together, applied at once: only the last 50 of all count. */
+    onInstallLogs = (payloads: readonly unknown[], skipped = 0) => {
+        const next = appendLines(this.installLogs, this.installLogFirst, payloads, MAX_INSTALL_LOGS, skipped);
+        this.installLogs = next.lines;
+        this.installLogFirst = next.first;
     };
 
     // --- the three install flows
