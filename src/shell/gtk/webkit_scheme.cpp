@@ -70,8 +70,23 @@ struct BodyRead {
     GObjectPtr<GInputStream> stream;
     std::string data;
     IpcCall call;
-    const PageSchemeHost* host;
+    PageSchemeHost* host;
+    CallOrder::Place place;
 };
+
+// Runs `then` once every call that arrived before this one was handed on.
+void in_turn(std::unique_ptr<BodyRead> read, std::function<void(std::unique_ptr<BodyRead>)> then) {
+    PageSchemeHost* host = read->host;
+    const CallOrder::Place place = read->place;
+    auto owned = std::make_shared<std::unique_ptr<BodyRead>>(std::move(read));
+    host->calls.ready(place, [owned, then = std::move(then)] { then(std::move(*owned)); });
+}
+
+void refuse_in_turn(std::unique_ptr<BodyRead> read, int status, std::string why) {
+    in_turn(std::move(read), [status, why = std::move(why)](std::unique_ptr<BodyRead> r) {
+        refuse_request(r->request.get(), status, why);
+    });
+}
 
 void dispatch_call(std::unique_ptr<BodyRead> read) {
     CommandArgs args;
@@ -102,17 +117,17 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     if (!chunk) {
         std::string why = std::string("the command's arguments could not be read: ") + (error ? error->message : "");
         if (error) g_error_free(error);
-        return refuse_request(read->request.get(), 400, why);
+        return refuse_in_turn(std::move(read), 400, why);
     }
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
     if (size == 0) {
         g_bytes_unref(chunk);
-        return dispatch_call(std::move(read));
+        return in_turn(std::move(read), &dispatch_call);
     }
     if (read->data.size() + size > max_body_size) {
         g_bytes_unref(chunk);
-        return refuse_request(read->request.get(), 413, "the command's arguments are too large");
+        return refuse_in_turn(std::move(read), 413, "the command's arguments are too large");
     }
     read->data.append(bytes, size);
     g_bytes_unref(chunk);
@@ -120,7 +135,7 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     g_input_stream_read_bytes_async(next->stream.get(), 64 * 1024, G_PRIORITY_DEFAULT, nullptr, &on_body_chunk, next);
 }
 
-void accept_call(WebKitURISchemeRequest* request, const PageSchemeHost& host) {
+void accept_call(WebKitURISchemeRequest* request, PageSchemeHost& host) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     WebKitWebView* caller_view = webkit_uri_scheme_request_get_web_view(request);
     const char* main_uri = host.main_view ? webkit_web_view_get_uri(host.main_view) : nullptr;
@@ -140,14 +155,15 @@ void accept_call(WebKitURISchemeRequest* request, const PageSchemeHost& host) {
     read->request = GObjectPtr<WebKitURISchemeRequest>::share(request);
     read->call = std::move(call).value();
     read->host = &host;
+    read->place = host.calls.take_place();
     read->stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-    if (!read->stream) return dispatch_call(std::move(read));
+    if (!read->stream) return in_turn(std::move(read), &dispatch_call);
     BodyRead* r = read.release();
     g_input_stream_read_bytes_async(r->stream.get(), 64 * 1024, G_PRIORITY_DEFAULT, nullptr, &on_body_chunk, r);
 }
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
-    const auto& host = *static_cast<const PageSchemeHost*>(data);
+    auto& host = *static_cast<PageSchemeHost*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
     if (path && is_ipc_path(path)) return accept_call(request, host);
     serve_asset(request, host);

@@ -5,6 +5,7 @@
 
 #include "lib/command_request.hpp"
 #include "shell/asset_table.hpp"
+#include "shell/call_order.hpp"
 
 namespace tarnvik::shell {
 
@@ -15,6 +16,8 @@ struct PageSchemeHost {
     WebKitWebView* main_view = nullptr;
     AppHandlePtr app;
     std::function<void(CommandRequest&&)> route;
+    // Routes calls in the order they arrived.
+    CallOrder calls;
 };
 
 // Registers the page scheme on the context as secure and CORS-enabled. The
