@@ -48,6 +48,19 @@ WEBDRIVER = os.environ.get("TARNVIK_WEBDRIVER", "/usr/bin/WebKitWebDriver")
 # that moves when it goes.
 MOVES_WITH_STATUS_LINE = ("return !!document.querySelector('.status-bar')"
                           " && !!arguments[0].closest('.content')")
+UNDER_STATUS_LINE = "return !!arguments[0].closest('.content')"
+
+# Whether the start-up sequence has shown its last status message: the
+# connection check's, and with Hyprland running the configuration load's
+# after it. Read from the record STATUS_WATCH keeps.
+STARTUP_MESSAGES_SHOWN = """
+const seen = (globalThis.__statusWatch || {seen: []}).seen.map((s) => s[0]);
+const i = seen.findIndex((t) => ['Connected to Hyprland', 'Hyprland not running',
+                                 'Failed to check Hyprland status'].includes(t));
+if (i < 0) return false;
+if (seen[i] !== 'Connected to Hyprland') return true;
+return seen.slice(i + 1).some((t) => t === 'Configuration loaded' || t.startsWith('Failed to load config: '));
+"""
 
 # Records every message the status line shows, however briefly. A message
 # shown less than 3000 ms after an earlier one goes with the earlier one's
@@ -659,13 +672,18 @@ class AppSession:
             return None
         return wait_until(look, timeout=timeout, what=f"{css} with text {text!r}")
 
-    def click(self, element: dict) -> None:
+    def click(self, element: dict, during_startup: bool = False) -> None:
         """A pointer click on the element's centre, as a user makes it.
 
-        The status line sits above the panels and goes away on its own timer,
-        moving everything under it: a click whose point was taken before and
-        that is delivered after lands off its target. A click into that part
-        of the page therefore waits for the line to go first."""
+        The status line sits above the panels, comes with a message and goes
+        away on its own timer, moving everything under it: a click whose
+        point was taken before and that is delivered after lands off its
+        target. A click into that part of the page therefore waits for the
+        start-up sequence's messages to have come (unless the test clicks
+        during_startup on purpose) and for the line to go."""
+        if not during_startup and self.execute(UNDER_STATUS_LINE, element):
+            wait_until(lambda: self.execute(STARTUP_MESSAGES_SHOWN), timeout=30,
+                       what="the start-up's status messages before a click under the status line")
         if self.execute(MOVES_WITH_STATUS_LINE, element):
             wait_until(lambda: not self.execute(MOVES_WITH_STATUS_LINE, element), timeout=10,
                        what="the status line to clear before a click under it")
