@@ -48,7 +48,7 @@ import harness  # noqa: E402  (Xvfb, session bus, process-group handling)
 import x11  # noqa: E402
 
 WINDOW_TITLE = "Tarnvik - Hyprland Configuration"
-CONFIG = ROOT / "tests" / "fixtures" / "e2e" / "68mschmitt+hypr.conf"
+CONFIG = ROOT / "tests" / "fixtures" / "ui" / "68mschmitt+hypr.conf"
 # Where the Setup panel's spinner turns in the 1200 x 800 window (found by its
 # arc's colour in a trial run), with room for the whole circle.
 SPINNER_REGION = (670, 207, 80, 80)
