@@ -53,7 +53,7 @@ import frames  # noqa: E402
 import harness  # noqa: E402
 from x11 import connect  # noqa: E402
 
-from startup import descendants, pss_kib  # noqa: E402
+from startup import descendants, rollup  # noqa: E402
 
 SETTLE = 3.0
 RUN_TIMEOUT = 900.0
@@ -133,7 +133,7 @@ def total_pss_kib(root_pid: int) -> int:
         except OSError:
             continue
         if pid == root_pid or name.startswith("WebKit"):
-            total += pss_kib(pid)
+            total += rollup(pid).get("Pss", 0)
     return total
 
 
