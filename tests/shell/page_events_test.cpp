@@ -69,6 +69,30 @@ struct HeldPage {
     }
 };
 
+// A shell with one listener of "install-log" (handler 1) whose page keeps
+// every batch until the test answers it.
+struct HeldShell {
+    explicit HeldShell(std::size_t backlog_limit) {
+        services->backlog = std::make_shared<EventBacklog>(backlog_limit);
+        services->events.add("install-log", 1);
+        services->page.set_sender(held.sender());
+    }
+    std::shared_ptr<ShellServices> services = std::make_shared<ShellServices>();
+    HeldPage held;
+    AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
+};
+
+// A worker thread that emits `lines` install lines, counting them out.
+std::thread emit_lines(const AppHandlePtr& app, int lines, std::function<std::string(int)> text,
+                       std::atomic<int>& emitted) {
+    return std::thread([app, lines, text = std::move(text), &emitted] {
+        for (int i = 0; i < lines; ++i) {
+            app->emit("install-log", text(i));
+            ++emitted;
+        }
+    });
+}
+
 TEST(PageEvents, WhatComesWhileABatchIsInFlightGoesInTheNextInOrder) {
     PageEvents page;
     HeldPage held;
@@ -313,20 +337,11 @@ TEST(ShellAppHandle, ManyEventsFromWorkersArriveInOrderAcrossBatchesNoneLost) {
 TEST(ShellAppHandle, APageThatDoesNotAnswerHoldsTheEmitterNotMemory) {
     constexpr int lines = 50000;
     const std::string fill(100, 'x');
-    auto services = std::make_shared<ShellServices>();
-    services->backlog = std::make_shared<EventBacklog>(64 * 1024);
-    services->events.add("install-log", 1);
-    HeldPage held;
-    services->page.set_sender(held.sender());
-    AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
+    HeldShell shell(64 * 1024);
+    auto& [services, held, app] = shell;
 
     std::atomic<int> emitted{0};
-    std::thread worker([&] {
-        for (int i = 0; i < lines; ++i) {
-            app->emit("install-log", std::to_string(i) + " " + fill);
-            ++emitted;
-        }
-    });
+    std::thread worker = emit_lines(app, lines, [&](int i) { return std::to_string(i) + " " + fill; }, emitted);
     const std::size_t one_event = fill.size() + 16 + EventBacklog::per_event_cost;
     const std::size_t limit = services->backlog->limit();
     // The first line went to the page, which keeps it; the rest fill the backlog.
@@ -431,20 +446,11 @@ TEST(ShellAppHandle, APageGoneWithABatchOnItsWayNoLongerHoldsTheEmitter) {
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "window closed" : "page replaced");
         constexpr int lines = 20000;
-        auto services = std::make_shared<ShellServices>();
-        services->backlog = std::make_shared<EventBacklog>(16 * 1024);
-        services->events.add("install-log", 1);
-        HeldPage held;
-        services->page.set_sender(held.sender());
-        AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
+        HeldShell shell(16 * 1024);
+        auto& [services, held, app] = shell;
 
         std::atomic<int> emitted{0};
-        std::thread worker([&] {
-            for (int i = 0; i < lines; ++i) {
-                app->emit("install-log", "line " + std::to_string(i));
-                ++emitted;
-            }
-        });
+        std::thread worker = emit_lines(app, lines, [](int i) { return "line " + std::to_string(i); }, emitted);
         iterate_until([&] { return services->backlog->size() + 200 > services->backlog->limit(); });
         drain_main_queue();
         ASSERT_EQ(held.batches.size(), 1u);
