@@ -70,9 +70,8 @@ FAKES = {
 }
 
 # Found on PATH as `bash`, so its own interpreter must not be looked up there.
-# It ends only once the benchmark has seen the last line on the page: the
-# detection after a build runs its programs on the main loop, which would
-# show in the flood's figures otherwise.
+# It ends only once the benchmark has seen the last line on the page, so the
+# detection that follows a build stays out of the flood's figures.
 FAKE_BASH = """#!/bin/sh
 date +%s%N > {started}
 seq 1 {lines}

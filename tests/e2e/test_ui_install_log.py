@@ -42,8 +42,7 @@ def start_build_dialog(test, bash_script):
 
 
 # Writes as fast as it can, then ends once the test has seen the last line:
-# the detection after the build runs its programs on the main loop, and that
-# is not what this measures.
+# what follows the build (the detection again) is not what this measures.
 FLOOD = """#!/bin/sh
 seq 1 {lines}
 while [ ! -e {release} ]; do sleep 0.01; done
