@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 namespace tarnvik {
 namespace {
 
-// Closing is where some file systems report a lost write; EINTR still closes.
-int close_checked(UniqueFd& fd) {
-    const int rc = ::close(fd.release());
-    return rc == 0 || errno == EINTR ? 0 : errno;
-}
-
 // The configuration file's bytes and permission bits, read for the backup.
 struct Previous {
     std::string bytes;

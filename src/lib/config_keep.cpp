@@ -76,7 +76,7 @@ Result<fs::path> keep_copy(const fs::path& config, std::string_view text, mode_t
         if (!fd.valid()) return make_error(os_error_text(errno));
         int err = ::fchmod(fd.get(), perm) == 0 ? 0 : errno;
         if (err == 0) err = write_all(fd.get(), text);
-        if (err == 0 && ::close(fd.release()) != 0 && errno != EINTR) err = errno;
+        if (err == 0) err = close_checked(fd);
         if (err != 0) {
             ::unlink(path.c_str());
             return make_error(os_error_text(err));

@@ -1,6 +1,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace tarnvik {
@@ -30,5 +31,12 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Closes it now: 0 or the error number. Closing is where some file systems
+// report a lost write; EINTR still closes.
+inline int close_checked(UniqueFd& fd) {
+    const int rc = ::close(fd.release());
+    return rc == 0 || errno == EINTR ? 0 : errno;
+}
 
 }  // namespace tarnvik

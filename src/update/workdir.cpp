@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "lib/os_error.hpp"
+#include "lib/text_file.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace tarnvik::update {
@@ -44,14 +45,9 @@ Result<void> prepare_work_directory(const fs::path& dir) {
 Result<void> write_new_file(const fs::path& file, std::string_view bytes) {
     UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd.valid()) return make_error(os_error("Failed to create temp file", errno));
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return make_error(os_error("Failed to write temp file", errno));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (int err = write_all(fd.get(), bytes)) return make_error(os_error("Failed to write temp file", err));
     // Delayed write errors (a full disk on some file systems) show at close.
-    if (::close(fd.release()) != 0 && errno != EINTR) return make_error(os_error("Failed to write temp file", errno));
+    if (int err = close_checked(fd)) return make_error(os_error("Failed to write temp file", err));
     return success();
 }
 
