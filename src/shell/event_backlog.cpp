@@ -61,7 +61,7 @@ bool EventBacklog::push(std::string name, std::string payload_json, bool (*may_w
         if (queued_.empty() || queued_.back().name != name) run_start_ = queued_.size();
         const auto kept = kept_.find(name);
         size_ += cost;
-        queued_.push_back({std::move(name), std::move(payload_json), 0, cost, {}});
+        queued_.push_back({std::move(name), std::move(payload_json), 0, cost, {}, {}});
         if (kept != kept_.end() && queued_.size() - run_start_ > kept->second) {
             // Its listeners would drop the run's oldest on arrival; it need not travel.
             auto oldest = queued_.begin() + static_cast<std::ptrdiff_t>(run_start_);
@@ -74,6 +74,12 @@ bool EventBacklog::push(std::string name, std::string payload_json, bool (*may_w
     }
     if (freed) room_.notify_all();
     return take;
+}
+
+bool EventBacklog::push_marker(std::function<void()> then) {
+    std::lock_guard lock(mutex_);
+    queued_.push_back({{}, {}, 0, 0, {}, std::move(then)});
+    return !std::exchange(taking_, true);
 }
 
 std::deque<EventBacklog::Event> EventBacklog::take() {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,9 @@ public:
         std::size_t skipped = 0;
         std::size_t cost = 0;
         Share share;  // set by take()
+        // Set on a marker, which carries no event: run once everything queued
+        // before it has reached the page.
+        std::function<void()> then;
     };
 
     // Any thread. Queues the event; while the backlog is full it first waits
@@ -60,6 +64,9 @@ public:
     // room, the main loop's, must never wait. True when nothing was waiting to
     // be taken: the caller has the main loop take() the queue.
     bool push(std::string name, std::string payload_json, bool (*may_wait)());
+    // Any thread, never waits. Queues a marker after everything queued so far;
+    // the result is push()'s.
+    bool push_marker(std::function<void()> then);
     // Main loop: everything queued, oldest first. Until it is called, pushes
     // report nothing more to take.
     std::deque<Event> take();

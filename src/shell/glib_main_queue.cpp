@@ -31,10 +31,4 @@ int MainQueue::drain(void* self) {
     return G_SOURCE_REMOVE;
 }
 
-Responder main_loop_responder(std::function<void(CommandAnswer)> finish) {
-    return Responder([finish = std::move(finish)](CommandAnswer answer) {
-        MainQueue::instance().post([finish, answer = std::move(answer)]() mutable { finish(std::move(answer)); });
-    });
-}
-
 }  // namespace tarnvik::shell

@@ -5,8 +5,6 @@
 #include <functional>
 #include <mutex>
 
-#include "lib/command_request.hpp"
-
 namespace tarnvik::shell {
 
 class MainQueue {
@@ -24,9 +22,5 @@ private:
     std::deque<std::function<void()>> pending_;
     bool scheduled_ = false;
 };
-
-// A responder whose answer is finished on the main loop, whichever thread
-// answers (or drops) the call.
-Responder main_loop_responder(std::function<void(CommandAnswer)> finish);
 
 }  // namespace tarnvik::shell

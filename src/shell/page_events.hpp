@@ -35,11 +35,15 @@ public:
     // stays in the backlog until the payload is handed over or left out.
     void add(const std::vector<EventTarget>& targets, std::string payload_json, EventBacklog::Share share = {},
              std::size_t skipped = 0);
+    // Runs `then` once the page has run every event added before it: at once
+    // when none waits, else after the answer of the batch that carries the
+    // last of them. What is added after it waits for the next batch.
+    void add_marker(std::function<void()> then);
     // Hands over what is queued, unless a batch is on its way (its answer does).
     void send();
 
     // Forgets what waits and the batch on its way, whose answer may never
-    // come: the page they were for is gone.
+    // come: the page they were for is gone. Markers run now.
     void drop_pending();
 
     bool in_flight() const { return in_flight_; }
@@ -51,13 +55,14 @@ private:
         std::string json;
         std::size_t cost;  // its part of the run's share
     };
-    // Consecutive events for the same targets.
+    // Consecutive events for the same targets, or a marker (only `then`).
     struct Run {
         std::vector<EventTarget> targets;
         std::size_t last = 0;  // the most any of its targets keeps; 0: all
         std::deque<Payload> payloads;
         std::size_t skipped = 0;
         EventBacklog::Share share;
+        std::function<void()> then;
     };
 
     void sent(std::uint64_t batch);
@@ -65,6 +70,8 @@ private:
     Send send_;
     std::function<void()> on_idle_;
     std::vector<Run> runs_;
+    // Markers that run when the batch on its way is answered.
+    std::vector<std::function<void()>> after_batch_;
     std::size_t pending_ = 0;
     bool in_flight_ = false;
     bool flushing_ = false;

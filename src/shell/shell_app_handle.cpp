@@ -45,6 +45,20 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Has the main loop hand the page what the backlog holds.
+void take_on_main_loop(const std::weak_ptr<ShellServices>& services, std::shared_ptr<EventBacklog> backlog) {
+    MainQueue::instance().post([services, backlog = std::move(backlog)] {
+        if (auto s = services.lock()) return s->take_events();
+        // Nobody left to hand the events to; markers still run.
+        for (EventBacklog::Event& e : backlog->take())
+            if (e.then) e.then();
+    });
+}
+
+}  // namespace
+
 void ShellAppHandle::emit(std::string_view event, std::string_view text) {
     std::shared_ptr<EventBacklog> backlog;
     if (auto s = services_.lock())
@@ -52,12 +66,20 @@ void ShellAppHandle::emit(std::string_view event, std::string_view text) {
     else
         return;  // no shell, so nobody to tell
     // Encoded here, off the main loop; queued without a closure of its own.
-    if (!backlog->push(std::string(event), json_string(text), &may_wait_for_room)) return;
-    MainQueue::instance().post([services = services_, backlog] {
-        if (auto s = services.lock())
-            s->take_events();
-        else
-            backlog->take();  // nobody left to hand them to
+    if (backlog->push(std::string(event), json_string(text), &may_wait_for_room))
+        take_on_main_loop(services_, std::move(backlog));
+}
+
+void ShellAppHandle::after_events(std::function<void()> then) {
+    std::shared_ptr<EventBacklog> backlog;
+    if (auto s = services_.lock()) backlog = s->backlog;
+    if (!backlog) return MainQueue::instance().post(std::move(then));
+    if (backlog->push_marker(std::move(then))) take_on_main_loop(services_, std::move(backlog));
+}
+
+Responder ShellAppHandle::responder(std::function<void(CommandAnswer)> finish) {
+    return Responder([self = shared_from_this(), finish = std::move(finish)](CommandAnswer answer) {
+        self->after_events([finish, answer = std::move(answer)]() mutable { finish(std::move(answer)); });
     });
 }
 

@@ -108,6 +108,10 @@ void ShellServices::take_events() {
     const std::string* name = nullptr;
     std::vector<EventTarget> targets;
     for (EventBacklog::Event& e : queued) {
+        if (e.then) {
+            page.add_marker(std::move(e.then));
+            continue;
+        }
         if (!name || *name != e.name) {
             targets = events.targets_for(e.name);
             name = &e.name;

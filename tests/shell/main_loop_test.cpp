@@ -47,11 +47,18 @@ TEST(MainQueue, RunsPostedWorkOnTheMainLoopInOrder) {
     }
 }
 
-TEST(MainLoopResponder, AnswerFromAWorkerIsFinishedOnTheMainLoop) {
+// A shell that hands every batch over at once.
+std::shared_ptr<ShellAppHandle> shell_app(const std::shared_ptr<ShellServices>& services) {
+    services->page.set_sender([](const std::string&, std::function<void()> done) { done(); });
+    return std::make_shared<ShellAppHandle>(services);
+}
+
+TEST(ShellResponder, AnswerFromAWorkerIsFinishedOnTheMainLoop) {
     const auto main_thread = std::this_thread::get_id();
+    auto services = std::make_shared<ShellServices>();
     std::vector<CommandAnswer> answers;
     bool on_main = false;
-    Responder respond = main_loop_responder([&](CommandAnswer a) {
+    Responder respond = shell_app(services)->responder([&](CommandAnswer a) {
         on_main = std::this_thread::get_id() == main_thread;
         answers.push_back(std::move(a));
     });
@@ -68,11 +75,13 @@ TEST(MainLoopResponder, AnswerFromAWorkerIsFinishedOnTheMainLoop) {
     EXPECT_TRUE(on_main);
 }
 
-TEST(MainLoopResponder, DroppedCallIsRefusedInsteadOfLeftHanging) {
+TEST(ShellResponder, DroppedCallIsRefusedInsteadOfLeftHanging) {
+    auto services = std::make_shared<ShellServices>();
     std::vector<CommandAnswer> answers;
-    std::thread worker([r = main_loop_responder([&](CommandAnswer a) { answers.push_back(std::move(a)); })]() mutable {
-        Responder dropped = std::move(r);  // goes away unanswered on this thread
-    });
+    std::thread worker(
+        [r = shell_app(services)->responder([&](CommandAnswer a) { answers.push_back(std::move(a)); })]() mutable {
+            Responder dropped = std::move(r);  // goes away unanswered on this thread
+        });
     worker.join();
     iterate_until([&] { return !answers.empty(); });
     ASSERT_EQ(answers.size(), 1u);

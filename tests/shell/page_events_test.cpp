@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +80,7 @@ struct HeldShell {
     }
     std::shared_ptr<ShellServices> services = std::make_shared<ShellServices>();
     HeldPage held;
-    AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
+    std::shared_ptr<ShellAppHandle> app = std::make_shared<ShellAppHandle>(services);
 };
 
 // A worker thread that emits `lines` install lines, counting them out.
@@ -200,6 +201,43 @@ TEST(PageEvents, LinesLeftOutOnTheWayPushOutWhatTheRunHeld) {
     held.answer_last();
     ASSERT_EQ(held.batches.size(), 2u);
     EXPECT_EQ(held.batches[1], R"([[[1],["c"],6]])");
+}
+
+TEST(PageEvents, AMarkerRunsOnceTheEventsBeforeItAreRunAndHoldsBackTheOnesAfter) {
+    PageEvents page;
+    HeldPage held;
+    std::vector<std::string> log;
+    page.set_sender([&, inner = held.sender()](const std::string& batch, std::function<void()> done) {
+        log.push_back(batch);
+        inner(batch, std::move(done));
+    });
+    auto mark = [&](std::string name) { page.add_marker([&log, name] { log.push_back(name); }); };
+
+    mark("nothing waits");
+    put(page, to({1}), "\"a\"");
+    mark("after a");
+    put(page, to({1}), "\"b\"");
+    mark("after b");
+    mark("after b too");
+    put(page, to({1}), "\"c\"");
+    EXPECT_EQ(log, (std::vector<std::string>{"nothing waits", R"([[[1],["a"],0]])"}));
+
+    held.answer_last();
+    held.answer_last();
+    EXPECT_EQ(log, (std::vector<std::string>{"nothing waits", R"([[[1],["a"],0]])", "after a", R"([[[1],["b"],0]])",
+                                             "after b", "after b too", R"([[[1],["c"],0]])"}));
+    EXPECT_EQ(page.pending(), 0u);
+
+    // A page that is gone runs what waited for it; without one, at once.
+    mark("for the old page");
+    EXPECT_EQ(log.back(), R"([[[1],["c"],0]])");
+    page.drop_pending();
+    EXPECT_EQ(log.back(), "for the old page");
+    put(page, to({1}), "\"d\"");
+    page.set_sender(nullptr);
+    mark("no page");
+    EXPECT_EQ(log.back(), "no page");
+    EXPECT_EQ(held.sends_while_in_flight, 0);
 }
 
 TEST(EventBacklog, LeavesOutTheOlderOfARunItsListenersWouldDrop) {
@@ -341,7 +379,8 @@ TEST(ShellAppHandle, APageThatDoesNotAnswerHoldsTheEmitterNotMemory) {
     auto& [services, held, app] = shell;
 
     std::atomic<int> emitted{0};
-    std::thread worker = emit_lines(app, lines, [&](int i) { return std::to_string(i) + " " + fill; }, emitted);
+    std::thread worker = emit_lines(
+        app, lines, [&](int i) { return std::to_string(i) + " " + fill; }, emitted);
     const std::size_t one_event = fill.size() + 16 + EventBacklog::per_event_cost;
     const std::size_t limit = services->backlog->limit();
     // The first line went to the page, which keeps it; the rest fill the backlog.
@@ -353,27 +392,29 @@ TEST(ShellAppHandle, APageThatDoesNotAnswerHoldsTheEmitterNotMemory) {
     EXPECT_LE(services->backlog->size(), limit);
     EXPECT_LT(emitted.load(), lines);
 
-    // Answers and the main loop's own events are not held back meanwhile.
+    // The main loop's own work is not held back meanwhile; an answer waits
+    // for the lines emitted before it.
     std::vector<CommandAnswer> answers;
-    std::thread answering([r = main_loop_responder([&](CommandAnswer a) {
-                               answers.push_back(std::move(a));
-                           })]() mutable { r.resolve(Json("answered")); });
+    const int emitted_before_answer = emitted.load();
+    std::size_t answered = 0, answered_when_finished = 0;
+    std::thread answering([r = app->responder([&](CommandAnswer a) {
+        answers.push_back(std::move(a));
+        answered_when_finished = answered;
+    })]() mutable { r.resolve(Json("answered")); });
     answering.join();
     bool emitted_on_main = false;
     MainQueue::instance().post([&] {
         app->emit("install-log", "from the main loop");
         emitted_on_main = true;
     });
-    iterate_until([&] { return answers.size() == 1 && emitted_on_main; });
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].value, Json("answered"));
+    iterate_until([&] { return emitted_on_main; });
     EXPECT_TRUE(emitted_on_main);
     drain_main_queue();
+    EXPECT_TRUE(answers.empty()) << "the answer overtook the lines before it";
     EXPECT_LE(services->page.pending(), bound + 1);
     EXPECT_LT(emitted.load(), lines);
 
     // Once the page answers, each answer lets the next batch go and the worker on.
-    std::size_t answered = 0;
     std::size_t peak_pending = 0;
     std::size_t peak_backlog = 0;
     iterate_until([&] {
@@ -398,6 +439,60 @@ TEST(ShellAppHandle, APageThatDoesNotAnswerHoldsTheEmitterNotMemory) {
         ++next;
     }
     EXPECT_EQ(next, lines);
+
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].value, Json("answered"));
+    std::size_t run_before_answer = 0;
+    for (std::size_t b = 0; b < answered_when_finished; ++b)
+        run_before_answer += testing::payloads(held.batches[b]).size();
+    EXPECT_GE(run_before_answer, static_cast<std::size_t>(emitted_before_answer));
+}
+
+// As an install does: lines from a worker, then the answer. The page must
+// have run every line before the answer reaches it (the install dialog shows
+// its end on the answer), and nothing emitted after it goes before it.
+TEST(ShellAppHandle, AnAnswerReachesThePageAfterTheEventsEmittedBeforeIt) {
+    constexpr int lines = 5000;
+    auto services = std::make_shared<ShellServices>();
+    services->events.add("install-log", 1);
+    std::vector<std::string> batches;
+    std::size_t run = 0;  // payloads of the batches the page has run
+    services->page.set_sender([&](const std::string& batch, std::function<void()> done) {
+        batches.push_back(batch);
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) {
+                auto* answer = static_cast<std::function<void()>*>(data);
+                (*answer)();
+                delete answer;
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>([&run, batch, done = std::move(done)] {
+                run += testing::payloads(batch).size();
+                done();
+            }),
+            nullptr);
+    });
+    auto app = std::make_shared<ShellAppHandle>(services);
+
+    std::optional<std::size_t> run_at_answer;
+    bool later_line_went_first = false;
+    std::thread worker([&, r = app->responder([&](CommandAnswer) {
+        run_at_answer = run;
+        for (const auto& b : batches)
+            if (b.find("after the answer") != std::string::npos) later_line_went_first = true;
+    })]() mutable {
+        for (int i = 0; i < lines; ++i) app->emit("install-log", "line " + std::to_string(i));
+        r.resolve(Json(nullptr));
+        app->emit("install-log", "after the answer");
+    });
+    iterate_until([&] { return run == lines + 1u; });
+    worker.join();
+    drain_main_queue();
+    ASSERT_TRUE(run_at_answer.has_value());
+    EXPECT_EQ(*run_at_answer, static_cast<std::size_t>(lines));
+    EXPECT_FALSE(later_line_went_first);
+    EXPECT_GT(batches.size(), 2u) << "no batch boundary was crossed";
 }
 
 TEST(ShellAppHandle, ALastLinesListenerNeverHoldsTheEmitter) {
@@ -450,7 +545,8 @@ TEST(ShellAppHandle, APageGoneWithABatchOnItsWayNoLongerHoldsTheEmitter) {
         auto& [services, held, app] = shell;
 
         std::atomic<int> emitted{0};
-        std::thread worker = emit_lines(app, lines, [](int i) { return "line " + std::to_string(i); }, emitted);
+        std::thread worker = emit_lines(
+            app, lines, [](int i) { return "line " + std::to_string(i); }, emitted);
         iterate_until([&] { return services->backlog->size() + 200 > services->backlog->limit(); });
         drain_main_queue();
         ASSERT_EQ(held.batches.size(), 1u);

@@ -100,9 +100,10 @@ void dispatch_call(std::unique_ptr<BodyRead> read) {
             return refuse_request(read->request.get(), 400, "the command's arguments are not valid JSON");
         args = std::move(parsed);
     }
-    // Finished on the main loop, also when an install task answers from its thread.
+    // Finished on the main loop, also when an install task answers from its
+    // thread, and only after the page has run the events the command emitted.
     auto request = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(read->request));
-    Responder respond = main_loop_responder([request](CommandAnswer answer) {
+    Responder respond = read->host->app->responder([request](CommandAnswer answer) {
         finish_answer(request->get(), answer);
         request->reset();
     });

@@ -6,6 +6,7 @@
 #include "lib/command_request.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/call_order.hpp"
+#include "shell/shell_app_handle.hpp"
 
 namespace tarnvik::shell {
 
@@ -14,7 +15,7 @@ namespace tarnvik::shell {
 struct PageSchemeHost {
     const AssetTable* assets = nullptr;
     WebKitWebView* main_view = nullptr;
-    AppHandlePtr app;
+    std::shared_ptr<ShellAppHandle> app;
     std::function<void(CommandRequest&&)> route;
     // Routes calls in the order they arrived.
     CallOrder calls;
