@@ -35,6 +35,19 @@ void drain_main_queue() {
     ASSERT_TRUE(reached);
 }
 
+// Runs fn on a later turn of the main loop, as the web view answers a batch.
+void on_a_later_turn(std::function<void()> fn) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+            auto* once = static_cast<std::function<void()>*>(data);
+            (*once)();
+            delete once;
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(fn)), nullptr);
+}
+
 // Queues one event and hands over what can go, as the shell does for each.
 void put(PageEvents& page, const std::vector<EventTarget>& targets, std::string payload, EventBacklog::Share share = {},
          std::size_t skipped = 0) {
@@ -313,19 +326,10 @@ TEST(ShellAppHandle, ManyEventsFromWorkersArriveInOrderAcrossBatchesNoneLost) {
         batches.push_back(batch);
         for (auto& p : testing::payloads(batch)) order.push_back(std::move(p));
         for (auto& d : testing::deliveries(batch)) to_handlers.push_back(std::move(d));
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) {
-                auto* answer = static_cast<std::function<void()>*>(data);
-                (*answer)();
-                delete answer;
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>([&in_flight, done = std::move(done)] {
-                --in_flight;
-                done();
-            }),
-            nullptr);
+        on_a_later_turn([&in_flight, done = std::move(done)] {
+            --in_flight;
+            done();
+        });
     });
     AppHandlePtr app = std::make_shared<ShellAppHandle>(services);
 
@@ -459,19 +463,10 @@ TEST(ShellAppHandle, AnAnswerReachesThePageAfterTheEventsEmittedBeforeIt) {
     std::size_t run = 0;  // payloads of the batches the page has run
     services->page.set_sender([&](const std::string& batch, std::function<void()> done) {
         batches.push_back(batch);
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) {
-                auto* answer = static_cast<std::function<void()>*>(data);
-                (*answer)();
-                delete answer;
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>([&run, batch, done = std::move(done)] {
-                run += testing::payloads(batch).size();
-                done();
-            }),
-            nullptr);
+        on_a_later_turn([&run, batch, done = std::move(done)] {
+            run += testing::payloads(batch).size();
+            done();
+        });
     });
     auto app = std::make_shared<ShellAppHandle>(services);
 
