@@ -3,8 +3,9 @@ Xvfb, driven through WebKitWebDriver. Python standard library only.
 
 Each AppSession gets a temporary HOME with its XDG directories, a PATH that
 starts with a directory of fake programs (a logging `hyprctl` always, a fake
-default browser, and whatever the test adds), its own X display and its own
-driver port. Everything it starts is stopped when it ends, also on failure.
+default browser, and whatever the test adds), a display on the test process's
+one X server and its own driver port. Everything it starts is stopped when it
+ends, also on failure.
 
     class MyTest(harness.AppTestCase):
         def test_title(self):
@@ -20,6 +21,7 @@ screenshots go).
 
 from __future__ import annotations
 
+import atexit
 import base64
 import http.server
 import json
@@ -39,6 +41,8 @@ import urllib.request
 import uuid
 from pathlib import Path
 from typing import Any, Callable, Iterable
+
+import x11
 
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 PAGE_ORIGIN = "tarnvik://localhost"
@@ -257,6 +261,37 @@ class Xvfb:
         self.proc = None
 
 
+class SharedDisplay:
+    """A session's display on the one X server of the test process. Its
+    sessions run one after another, and a session's windows go with its
+    processes; so instead of a server of its own (about 0.4 s to start), a
+    session waits until the windows of the one before it have gone."""
+
+    _server: Xvfb | None = None
+
+    def __init__(self):
+        self.display: str | None = None
+
+    @classmethod
+    def _running(cls) -> Xvfb:
+        server = cls._server
+        if server is None or server.proc is None or server.proc.poll() is not None:
+            server = cls._server = Xvfb()
+            server.start()
+            atexit.register(server.stop)
+        return server
+
+    def start(self) -> str:
+        self.display = self._running().display
+        with x11.connect(self.display) as conn:
+            wait_until(lambda: not conn.top_level_windows(), timeout=20,
+                       what="the windows of the session before to go")
+        return self.display
+
+    def stop(self) -> None:
+        """The server stays for the next session; it ends with the process."""
+
+
 class PrivateBus:
     """A session bus of our own (and, when asked, an unlocked keyring on it),
     so nothing reaches the desktop's real services."""
@@ -472,7 +507,7 @@ class AppSession:
         # What the driver starts as the browser; before_start may put a
         # wrapper of the executable here.
         self.binary: Path | None = None
-        self.xvfb = Xvfb()
+        self.xvfb = SharedDisplay()
         self.bus: PrivateBus | None = None
         self.driver: subprocess.Popen | None = None
         self.driver_log = self.root / "driver-and-app.log"
