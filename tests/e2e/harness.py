@@ -141,9 +141,12 @@ def free_port() -> int:
 
 
 def wait_until(condition: Callable[[], Any], timeout: float = 20.0, interval: float = 0.1, what: str = "condition"):
-    """Polls until condition() is truthy and returns its value."""
+    """Polls until condition() is truthy and returns its value. Most
+    conditions hold within a few polls, so the pause starts at 20 ms and
+    doubles up to interval."""
     deadline = time.monotonic() + timeout
     last_error: Exception | None = None
+    pause = min(0.02, interval)
     while time.monotonic() < deadline:
         try:
             value = condition()
@@ -151,7 +154,8 @@ def wait_until(condition: Callable[[], Any], timeout: float = 20.0, interval: fl
                 return value
         except Exception as e:  # noqa: BLE001 - kept for the message below
             last_error = e
-        time.sleep(interval)
+        time.sleep(pause)
+        pause = min(pause * 2, interval)
     raise AssertionError(f"timed out after {timeout}s waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
 
 
