@@ -266,15 +266,19 @@ class Xvfb:
 
 
 class SharedDisplay:
-    """A session's display on the one X server of the test process. Its
-    sessions run one after another, and a session's windows go with its
-    processes; so instead of a server of its own (about 0.4 s to start), a
-    session waits until the windows of the one before it have gone."""
+    """A session's display on the one X server of the test process, which
+    its sessions take in turn: instead of a server of its own (about 0.4 s
+    to start), a session waits until the windows of the one before it have
+    gone with its processes. A session started while another holds the
+    server gets a server of its own."""
 
     _server: Xvfb | None = None
+    _held = False
 
     def __init__(self):
         self.display: str | None = None
+        self._own: Xvfb | None = None
+        self._holding = False
 
     @classmethod
     def _running(cls) -> Xvfb:
@@ -286,14 +290,24 @@ class SharedDisplay:
         return server
 
     def start(self) -> str:
+        if SharedDisplay._held:
+            self._own = Xvfb()
+            self.display = self._own.start()
+            return self.display
         self.display = self._running().display
+        SharedDisplay._held = self._holding = True
         with x11.connect(self.display) as conn:
             wait_until(lambda: not conn.top_level_windows(), timeout=20,
                        what="the windows of the session before to go")
         return self.display
 
     def stop(self) -> None:
-        """The server stays for the next session; it ends with the process."""
+        """Gives the shared server back; it ends with the process."""
+        if self._own:
+            self._own.stop()
+            self._own = None
+        if self._holding:
+            SharedDisplay._held = self._holding = False
 
 
 class PrivateBus:
