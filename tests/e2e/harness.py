@@ -3,8 +3,9 @@ Xvfb, driven through WebKitWebDriver. Python standard library only.
 
 Each AppSession gets a temporary HOME with its XDG directories, a PATH that
 starts with a directory of fake programs (a logging `hyprctl` always, a fake
-default browser, and whatever the test adds), its own X display and its own
-driver port. Everything it starts is stopped when it ends, also on failure.
+default browser, and whatever the test adds), a display on the test process's
+one X server and its own driver port. Everything it starts is stopped when it
+ends, also on failure.
 
     class MyTest(harness.AppTestCase):
         def test_title(self):
@@ -20,6 +21,7 @@ screenshots go).
 
 from __future__ import annotations
 
+import atexit
 import base64
 import http.server
 import json
@@ -39,6 +41,8 @@ import urllib.request
 import uuid
 from pathlib import Path
 from typing import Any, Callable, Iterable
+
+import x11
 
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 PAGE_ORIGIN = "tarnvik://localhost"
@@ -137,9 +141,12 @@ def free_port() -> int:
 
 
 def wait_until(condition: Callable[[], Any], timeout: float = 20.0, interval: float = 0.1, what: str = "condition"):
-    """Polls until condition() is truthy and returns its value."""
+    """Polls until condition() is truthy and returns its value. Most
+    conditions hold within a few polls, so the pause starts at 20 ms and
+    doubles up to interval."""
     deadline = time.monotonic() + timeout
     last_error: Exception | None = None
+    pause = min(0.02, interval)
     while time.monotonic() < deadline:
         try:
             value = condition()
@@ -147,7 +154,8 @@ def wait_until(condition: Callable[[], Any], timeout: float = 20.0, interval: fl
                 return value
         except Exception as e:  # noqa: BLE001 - kept for the message below
             last_error = e
-        time.sleep(interval)
+        time.sleep(pause)
+        pause = min(pause * 2, interval)
     raise AssertionError(f"timed out after {timeout}s waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
 
 
@@ -255,6 +263,51 @@ class Xvfb:
     def stop(self) -> None:
         stop_process_group(self.proc, grace=2.0)
         self.proc = None
+
+
+class SharedDisplay:
+    """A session's display on the one X server of the test process, which
+    its sessions take in turn: instead of a server of its own (about 0.4 s
+    to start), a session waits until the windows of the one before it have
+    gone with its processes. A session started while another holds the
+    server gets a server of its own."""
+
+    _server: Xvfb | None = None
+    _held = False
+
+    def __init__(self):
+        self.display: str | None = None
+        self._own: Xvfb | None = None
+        self._holding = False
+
+    @classmethod
+    def _running(cls) -> Xvfb:
+        server = cls._server
+        if server is None or server.proc is None or server.proc.poll() is not None:
+            server = cls._server = Xvfb()
+            server.start()
+            atexit.register(server.stop)
+        return server
+
+    def start(self) -> str:
+        if SharedDisplay._held:
+            self._own = Xvfb()
+            self.display = self._own.start()
+            return self.display
+        self.display = self._running().display
+        SharedDisplay._held = self._holding = True
+        with x11.connect(self.display) as conn:
+            wait_until(lambda: not conn.top_level_windows(), timeout=20,
+                       what="the windows of the session before to go")
+        return self.display
+
+    def stop(self) -> None:
+        """Gives the shared server back; it ends with the process."""
+        if self._own:
+            self._own.stop()
+            self._own = None
+        if self._holding:
+            SharedDisplay._held = self._holding = False
 
 
 class PrivateBus:
@@ -472,7 +525,7 @@ class AppSession:
         # What the driver starts as the browser; before_start may put a
         # wrapper of the executable here.
         self.binary: Path | None = None
-        self.xvfb = Xvfb()
+        self.xvfb = SharedDisplay()
         self.bus: PrivateBus | None = None
         self.driver: subprocess.Popen | None = None
         self.driver_log = self.root / "driver-and-app.log"

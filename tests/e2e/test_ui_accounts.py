@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import harness
-from page import NO_APT_PACKAGE, quiet, status, wait_status
+from page import NO_APT_PACKAGE, wait_status
 from fake_theme_server import FakeThemeServer
 
 CONNECTION_ERROR = "Connection error. Please try again."
@@ -46,7 +46,6 @@ def fill(app, css, text):
 
 
 def log_in(app, email="tester@example.test", password="hunter22"):
-    quiet(app)
     app.click(app.find_by_text(".account-area button", "Login"))
     app.wait_for(dialog(app, "LoginModal"))
     fill(app, f"{dialog(app, 'LoginModal')} input[type=email]", email)
@@ -82,7 +81,6 @@ class AccountTest(harness.AppTestCase):
         wait_status(app, "Hyprland not running")
         self.assertEqual(account_area(app), [None, ["Login", "Register"]])
 
-        quiet(app)
         app.click(app.find_by_text(".account-area button", "Register"))
         box = dialog(app, "RegisterModal")
         app.wait_for(box)
@@ -104,7 +102,6 @@ class AccountTest(harness.AppTestCase):
         self.assertFalse([k for k, v in storage.items() if "tok-new" in v], storage)
 
         asked = len(server.requests())
-        quiet(app)
         app.click(app.find_by_text(".account-area button", "Logout"))
         self.assertEqual(wait_status(app, "Logged out")[1], "status-bar")
         self.assertEqual(account_area(app), [None, ["Login", "Register"]])
@@ -240,7 +237,6 @@ class KeptLoginTest(harness.AppTestCase):
         self.assertEqual([r["headers"].get("authorization") for r in server.requests("POST", "/themes")],
                          ["Bearer " + token])
 
-        quiet(app)
         app.click(app.find_by_text(".account-area button", "Logout"))
         wait_status(app, "Logged out")
         harness.wait_until(lambda: stored_items(app) == [], what="the token to leave the secret store")

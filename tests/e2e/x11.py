@@ -121,7 +121,8 @@ class Connection:
     def atom(self, name: str) -> int:
         return _x.XInternAtom(self.d, name.encode(), 0)
 
-    def mapped_top_level_windows(self) -> list[int]:
+    def top_level_windows(self) -> list[int]:
+        """Every child of the root window, mapped or not."""
         root, parent = Window(), Window()
         children = ctypes.POINTER(Window)()
         n = ctypes.c_uint()
@@ -131,8 +132,11 @@ class Connection:
         windows = [children[i] for i in range(n.value)]
         if children:
             _x.XFree(children)
+        return windows
+
+    def mapped_top_level_windows(self) -> list[int]:
         out = []
-        for w in windows:
+        for w in self.top_level_windows():
             attrs = XWindowAttributes()
             if _x.XGetWindowAttributes(self.d, w, ctypes.byref(attrs)) and attrs.map_state == IS_VIEWABLE \
                     and not attrs.override_redirect:
