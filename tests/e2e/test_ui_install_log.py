@@ -28,37 +28,38 @@ return {
 """
 
 
-def start_build_dialog(test, bash_script):
-    """The dialog after a dependency install, its "Continue: Build Hyprland" at hand."""
+def start_build_dialog(test, build_script, **fields):
+    """The dialog after a dependency install, its "Continue: Build Hyprland" at hand, and the file the
+    build script's {gate} names: the script waits for it, the test writes it."""
     fakes = machine("apt")
     fakes["pkexec"] = {"*": harness.answer(stdout="Setting up build dependencies... done\n")}
-    app = test.start_app(fakes=fakes, before_start=lambda s: s.fakes.add_script("bash", bash_script(s)))
+    gate = {}
+
+    def add_script(session):
+        gate["file"] = session.root / "gate"
+        session.fakes.add_script("bash", build_script.format(gate=gate["file"], **fields))
+
+    app = test.start_app(fakes=fakes, before_start=add_script)
     panel(app)
     click_action(app, "build")
     wait_dialog(app, lambda d: d["view"] == "options", "the options view")
     click_button(app, "Start Installation")
     wait_dialog(app, lambda d: "Continue: Build Hyprland" in d["buttons"], "the dependency install's end", timeout=60)
-    return app
+    return app, gate["file"]
 
 
 # Writes as fast as it can, then ends once the test has seen the last line:
 # what follows the build (the detection again) is not what this measures.
 FLOOD = """#!/bin/sh
 seq 1 {lines}
-while [ ! -e {release} ]; do sleep 0.01; done
+while [ ! -e {gate} ]; do sleep 0.01; done
 """
 
 
 class ChattyBuildTest(harness.AppTestCase):
     @needs_build_support
     def test_the_window_draws_and_answers_while_a_build_floods_it(self):
-        release = {}
-
-        def script(session):
-            release["file"] = session.root / "build-may-end"
-            return FLOOD.format(lines=FLOOD_LINES, release=release["file"])
-
-        app = start_build_dialog(self, script)
+        app, build_may_end = start_build_dialog(self, FLOOD, lines=FLOOD_LINES)
         last = str(FLOOD_LINES)
         queries = []  # (asked at, seconds to the answer)
         with frames.watch(app) as record:
@@ -72,7 +73,7 @@ class ChattyBuildTest(harness.AppTestCase):
                 queries.append((asked, time.monotonic() - asked))
                 if flood_seen_end is None and state and state["logs"][-1:] == [last]:
                     flood_seen_end = time.monotonic()
-                    release["file"].write_text("")
+                    build_may_end.write_text("")
                 if state and state["buttons"]:
                     break
                 self.assertLess(time.monotonic(), deadline, f"the build did not end: {state}")
@@ -93,7 +94,7 @@ class ChattyBuildTest(harness.AppTestCase):
 # Writes 60 lines, and one more once the test has looked at the rows.
 ONE_MORE_LINE = """#!/bin/sh
 seq 1 60
-while [ ! -e {go} ]; do sleep 0.02; done
+while [ ! -e {gate} ]; do sleep 0.02; done
 echo 61
 """
 
@@ -111,18 +112,12 @@ return [...document.querySelectorAll("[data-dialog='InstallModal'] .log-line")].
 class LogRowsTest(harness.AppTestCase):
     @needs_build_support
     def test_a_new_line_leaves_the_other_rows_as_they_are(self):
-        go = {}
-
-        def script(session):
-            go["file"] = session.root / "go"
-            return ONE_MORE_LINE.format(go=go["file"])
-
-        app = start_build_dialog(self, script)
+        app, go = start_build_dialog(self, ONE_MORE_LINE)
         click_button(app, "Continue: Build Hyprland")
         wait_dialog(app, lambda d: d["logs"][-1:] == ["60"], "the first 60 lines")
         self.assertEqual(app.execute(LOG)["logs"], [str(i) for i in range(11, 61)])
         app.execute(MARK_ROWS)
-        go["file"].write_text("")
+        go.write_text("")
         wait_dialog(app, lambda d: d["logs"][-1:] == ["61"], "the 61st line")
         rows = app.execute(ROWS)
         # The rows of 12 to 60 are the same elements, showing what they showed;
