@@ -1,7 +1,7 @@
 // A stand-in for the shell's bridge: records every call and answers from a
 // table, so state modules run under Vitest without a web view.
 
-import { createBackend, type Backend, type Bridge } from '../lib/commands';
+import { createBackend, type Backend, type BatchHandler, type Bridge } from '../lib/commands';
 
 /** A value answers the call; a Refusal rejects it with its text; a function decides per call. */
 export class Refusal {
@@ -21,7 +21,7 @@ export class FakeBridge implements Bridge {
     log: string[] = [];
     answers: Record<string, Answer>;
     /** Each takes the payloads of one delivery; a plain listener is called per payload. */
-    listeners = new Map<string, (payloads: unknown[], skipped: number) => void>();
+    listeners = new Map<string, BatchHandler>();
     /** The `last` each batch listener asked for. */
     lastAsked = new Map<string, number | undefined>();
     refuseListen = false;
@@ -44,11 +44,7 @@ export class FakeBridge implements Bridge {
     listen = (event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>> =>
         this.listenBatches(event, (payloads) => payloads.forEach(handler));
 
-    listenBatches = (
-        event: string,
-        handler: (payloads: unknown[], skipped: number) => void,
-        last?: number,
-    ): Promise<() => Promise<void>> => {
+    listenBatches = (event: string, handler: BatchHandler, last?: number): Promise<() => Promise<void>> => {
         this.log.push(`listen:${event}`);
         this.lastAsked.set(event, last);
         if (this.refuseListen) return Promise.reject('listen refused');
