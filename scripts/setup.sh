@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-dejavu-core
   fonts-noto-color-emoji
   fonts-symbola
+  debootstrap libxkbcommon-dev
 )
 
 missing=()
@@ -42,3 +43,6 @@ fi
 if [ -f ui/package-lock.json ]; then
   (cd ui && npm ci --no-audit --no-fund)
 fi
+
+# The real Hyprland for the tests of its parser and hyprctl, in a root of its own.
+bash scripts/hyprland-root.sh
