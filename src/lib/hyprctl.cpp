@@ -18,7 +18,7 @@ Result<std::string> hyprctl(const std::vector<std::string>& args) {
     auto ran = process::run("hyprctl", args);
     if (!ran) return make_error("Failed to execute hyprctl: " + ran.error());
     const process::Captured& c = ran.value();
-    if (!c.status.success()) return make_error(process::decode_lossy(c.err));
+    if (!c.status.success()) return make_error(process::failure_text(c));
     return process::decode_lossy(c.out);
 }
 

@@ -179,4 +179,8 @@ Result<Captured> run(const std::string& program, const std::vector<std::string>&
     return captured;
 }
 
+std::string failure_text(const Captured& captured) {
+    return decode_lossy(captured.err.empty() ? captured.out : captured.err);
+}
+
 }  // namespace tarnvik::process

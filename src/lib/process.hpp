@@ -86,4 +86,9 @@ Result<Captured> run(const std::string& program, const std::vector<std::string>&
 inline std::string decode_lossy(std::string_view bytes) { return decode_utf8_lossy(bytes); }
 using tarnvik::is_valid_utf8;
 
+// What a failed run is reported with: its standard error, or its standard
+// output when standard error is empty (hyprctl writes its errors there),
+// untrimmed and decoded as above.
+std::string failure_text(const Captured& captured);
+
 }  // namespace tarnvik::process

@@ -60,7 +60,11 @@ TEST_F(HyprctlTest, ExitStatusPicksTheStream) {
     };
     const Case cases[] = {
         {"exit 0 with standard error", "printf 'out'; printf 'warn' >&2; exit 0", {true, "out"}},
-        {"exit 3, empty standard error", "printf 'out'; exit 3", {false, ""}},
+        {"exit 3, empty standard error", "printf 'out'; exit 3", {false, "out"}},
+        {"exit 1, error on standard output",
+         "printf 'HYPRLAND_INSTANCE_SIGNATURE not set! (is hyprland running?)\\n'; exit 1",
+         {false, "HYPRLAND_INSTANCE_SIGNATURE not set! (is hyprland running?)\n"}},
+        {"exit 4, both streams empty", "exit 4", {false, ""}},
         {"exit 1 with standard error",
          "printf 'x'; printf 'HYPRLAND_INSTANCE_SIGNATURE not set\\n' >&2; exit 1",
          {false, "HYPRLAND_INSTANCE_SIGNATURE not set\n"}},
@@ -150,6 +154,8 @@ TEST_F(HyprctlTest, KeywordAndReloadNeedHyprlandsOk) {
     };
     const std::string parsers = "keyword can't work with non-legacy parsers. Use eval.\n";
     const std::string no_such_option = "config option <general:nope> does not exist.\n";
+    // The real hyprctl's words when no compositor listens, on standard output.
+    const std::string no_socket = "Couldn't connect to /run/user/1000/hypr/x/.socket.sock. (4)\n";
     const Case cases[] = {
         {"ok\n", 0, "", {true, "ok\n"}, {true, "ok\n"}},
         {"ok", 0, "", {true, "ok"}, {true, "ok"}},
@@ -161,6 +167,7 @@ TEST_F(HyprctlTest, KeywordAndReloadNeedHyprlandsOk) {
         {no_such_option, 0, "", {false, no_such_option}, {true, no_such_option}},
         {parsers, 0, "", {false, parsers}, {true, parsers}},
         {"ok\n", 1, "socket gone\n", {false, "socket gone\n"}, {false, "socket gone\n"}},
+        {no_socket, 4, "", {false, no_socket}, {false, no_socket}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.out) + " exit " + std::to_string(c.code));

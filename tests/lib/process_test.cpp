@@ -235,5 +235,27 @@ TEST(ProcessSpawn, WaitNeverReapsAnotherChild) {
     EXPECT_EQ(other_st.value().exit_code(), 9);
 }
 
+// Some programs (hyprctl among them) write their errors to standard output.
+TEST(ProcessFailureText, StandardErrorElseStandardOutput) {
+    struct Case {
+        const char* name;
+        std::string out;
+        std::string err;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"both", "partial answer\n", "the error\n", "the error\n"},
+        {"only standard output", "  not set!\n\n", "", "  not set!\n\n"},
+        {"only standard error", "", "\tthe error", "\tthe error"},
+        {"blank standard error still wins", "the output", " ", " "},
+        {"neither", "", "", ""},
+        {"invalid UTF-8 on standard output", "a\377b", "", "a\357\277\275b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failure_text({ExitStatus{1 << 8}, c.out, c.err}), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace tarnvik::process
