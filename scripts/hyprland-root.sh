@@ -14,7 +14,15 @@ if [ -f "$MARKER" ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo TARNVIK_HYPRLAND_ROOT="$ROOT" bash "$0" "$@"
+  exec sudo env TARNVIK_HYPRLAND_ROOT="$ROOT" bash "$0" "$@"
+fi
+
+# One maker at a time; a second one waits and finds the root made.
+mkdir -p "$(dirname "$ROOT")"
+exec 9>"$ROOT.lock"
+flock 9
+if [ -f "$MARKER" ]; then
+  exit 0
 fi
 
 # The first Debian archive URL of the host's apt sources (deb822 or one-line).
@@ -47,12 +55,13 @@ WORK="$ROOT.partial"
 
 unmount_all() {
   # Innermost first, so nothing stays mounted inside the root on any exit.
-  local m
-  for m in $(awk -v p="$WORK/" 'index($2, p) == 1 { print $2 }' /proc/self/mounts | sort -r); do
-    umount -l "$m" || true
-  done
+  awk -v p="$WORK/" 'index($2, p) == 1 { print $2 }' /proc/self/mounts | sort -r |
+    while IFS= read -r m; do umount -l "$m" || true; done
 }
 trap unmount_all EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 unmount_all
 rm -rf --one-file-system "$WORK"
