@@ -5,6 +5,7 @@
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
+import type { Backend } from '../../ui/src/lib/commands';
 import { buildBindLines, replaceBindLines } from '../../ui/src/lib/keybinds/bind_lines';
 import * as keyNames from '../../ui/src/lib/keybinds/key_names';
 import { dispatcherCatalog, modifierKeys, type Keybind, type ModifierName } from '../../ui/src/lib/keybinds/tables';
@@ -16,7 +17,10 @@ import {
     INPUT_GROUPS,
     type Control,
 } from '../../ui/src/lib/settings/controls';
+import { LiveApply } from '../../ui/src/lib/settings/live_apply.svelte';
 import { defaultSettings, setField, type FieldValue, type Settings } from '../../ui/src/lib/settings/model';
+import type { SettingsState } from '../../ui/src/lib/settings/settings.svelte';
+import type { Connection } from '../../ui/src/lib/shell/connection.svelte';
 import { mergeThemeSettings } from '../../ui/src/lib/themes/merge';
 
 const CONTROLS: readonly Control[] = [GENERAL_GROUPS, DECORATION_GROUPS, ANIMATIONS_GROUPS, INPUT_GROUPS].flatMap(
@@ -145,10 +149,53 @@ function applyAllCases(): [string, string][] {
     return cases;
 }
 
+// What the controls send to the running compositor, written as the same
+// "section:name = value" lines a file may hold, one text per control.
+async function liveApplyCases(): Promise<[string, string][]> {
+    const state = { settings: defaultSettings() } as SettingsState;
+    let sent: string[] = [];
+    const backend = {
+        invoke: async (_command: string, args: { keyword: string; value: string }) => {
+            sent.push(`${args.keyword} = ${args.value}`);
+            return 'ok\n';
+        },
+    } as unknown as Backend;
+    const live = new LiveApply(state, backend, () => {}, { hyprlandRunning: true } as Connection);
+    const cases: [string, string][] = [];
+    for (const control of CONTROLS) {
+        sent = [];
+        switch (control.kind) {
+            case 'slider':
+                for (const end of [control.min, control.max]) {
+                    live.slide(control, end);
+                    live.commitSlider(control);
+                }
+                break;
+            case 'colour':
+                for (const hex of Object.values(COLOURS)) live.commitColour(control, hex);
+                break;
+            case 'choice':
+                for (const choice of control.choices) {
+                    // A value no choice has, so that every choice is sent.
+                    setField(state.settings, control.section, control.field, '');
+                    live.choose(control, choice.value);
+                }
+                break;
+            case 'switch':
+                live.toggle(control);
+                live.toggle(control);
+                break;
+        }
+        await Promise.resolve();
+        if (sent.length > 0) cases.push([`live-${control.section}-${control.field}`, sent.map((line) => `${line}\n`).join('')]);
+    }
+    return cases;
+}
+
 const outDir = process.argv[2];
 if (!outDir) throw new Error('usage: corpus.ts OUT_DIR');
 rmSync(outDir, { recursive: true, force: true });
 mkdirSync(outDir, { recursive: true });
-const all = [...settingsCases(), ...applyAllCases()];
+const all = [...settingsCases(), ...applyAllCases(), ...(await liveApplyCases())];
 for (const [name, text] of all) writeFileSync(join(outDir, `${name}.conf`), text);
 console.log(`corpus: ${all.length} texts in ${outDir}`);
