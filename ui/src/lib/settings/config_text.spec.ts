@@ -18,10 +18,10 @@ function valuesOf(text: string): string[] {
 }
 
 describe('generated configuration text', () => {
-    it('matches the 899-character default file byte for byte', () => {
+    it('matches the 890-character default file byte for byte', () => {
         const text = generateConfigText(defaultSettings());
         expect(text).toBe(DEFAULT_TEXT);
-        expect(text.length).toBe(899);
+        expect(text.length).toBe(890);
         expect(text.split('\n').length - 1).toBe(48);
         expect(text).toMatch(/^[\x20-\x7e\n]*\}\n$/);
         expect(text).not.toMatch(/ \n/);
@@ -29,8 +29,8 @@ describe('generated configuration text', () => {
 
     it('writes the 25 default values in line order', () => {
         expect(valuesOf(generateConfigText(defaultSettings()))).toEqual([
-            '5', '10', '2', 'rgba(122, 162, 247, 1.0)', 'rgba(59, 66, 97, 1.0)', 'dwindle',
-            '10', '1', '0.9', 'true', '8', '2', 'true', '15', 'rgba(26, 27, 38, 1.0)',
+            '5', '10', '2', 'rgba(122,162,247,1.0)', 'rgba(59,66,97,1.0)', 'dwindle',
+            '10', '1', '0.9', 'true', '8', '2', 'true', '15', 'rgba(26,27,38,1.0)',
             'true', '7', '7', '10', '8', '7', '6',
             'us', '1', '0',
         ]);
@@ -45,7 +45,7 @@ describe('generated configuration text', () => {
         expect(lines).toContain('    active_opacity = 0.85');
         expect(lines).toContain('        enabled = false');
         expect(lines).toContain('        size = 12');
-        expect(lines).toContain('        color = rgba(255, 0, 0, 1.0)');
+        expect(lines).toContain('        color = rgba(255,0,0,1.0)');
         expect(lines[31]).toBe('    enabled = false');
         expect(lines[33]).toBe('    bezier = myBezier, 0.05, 0.9, 0.1, 1.05');
         expect(lines.slice(35, 41)).toEqual([

@@ -127,8 +127,8 @@ describe('committing a control', () => {
         p.live.commitColour(active, '#ff0000');
         await settle();
         expect(p.state.settings.general.active_border_color).toBe('#ff0000');
-        expect(p.sent()).toEqual([['general:col.active_border', 'rgba(255, 0, 0, 1.0)']]);
-        expect(p.show).toHaveBeenCalledWith('Applied: general:col.active_border = rgba(255, 0, 0, 1.0)', 'success');
+        expect(p.sent()).toEqual([['general:col.active_border', 'rgba(255,0,0,1.0)']]);
+        expect(p.show).toHaveBeenCalledWith('Applied: general:col.active_border = rgba(255,0,0,1.0)', 'success');
     });
 
     it('applies a choice on change, as a number where the field is one, and ignores the same entry', async () => {

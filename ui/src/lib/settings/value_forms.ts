@@ -25,9 +25,12 @@ function channel(colour: string, at: number): number {
     return HEX_PAIR.test(pair) ? parseInt(pair, 16) : 0;
 }
 
-/** "#7aa2f7" gives "rgba(122, 162, 247, 1.0)"; the alpha is always 1.0. */
+/**
+ * "#7aa2f7" gives "rgba(122,162,247,1.0)"; the alpha is always 1.0. No blanks:
+ * Hyprland reads a border colour as a gradient split at blanks.
+ */
 export function hexToRgba(colour: string): string {
-    return `rgba(${channel(colour, 1)}, ${channel(colour, 3)}, ${channel(colour, 5)}, 1.0)`;
+    return `rgba(${channel(colour, 1)},${channel(colour, 3)},${channel(colour, 5)},1.0)`;
 }
 
 /** An animation's duration: speed times factor, an exact half rounded up. */

@@ -35,7 +35,7 @@ describe('field kinds', () => {
         ['general', 'gaps_in', 8, '8'],
         ['general', 'gaps_out', 0, true],
         ['general', 'border_size', 3, null],
-        ['general', 'active_border_color', '#ff0000', 'rgba(255, 0, 0, 1.0)'],
+        ['general', 'active_border_color', '#ff0000', 'rgba(255,0,0,1.0)'],
         ['general', 'inactive_border_color', '#00ff00', '#0f0'],
         ['general', 'layout', 'master', 'master\nexec-once = evil'],
         ['decoration', 'rounding', 0, '0'],
