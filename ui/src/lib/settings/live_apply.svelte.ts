@@ -1,7 +1,7 @@
 import { errorText, type Backend } from '../commands';
 import type { Connection } from '../shell/connection.svelte';
 import type { ShowToast } from '../shell/toast.svelte';
-import { startValue, type ChoiceControl, type ColourControl, type Control, type ControlGroup, type SliderControl, type SwitchControl } from './controls';
+import type { ChoiceControl, ColourControl, Control, SliderControl, SwitchControl } from './controls';
 import { fieldOf, setField, type FieldValue } from './model';
 import type { SettingsState } from './settings.svelte';
 import { hexToRgba, valueText } from './value_forms';
@@ -41,15 +41,6 @@ export class LiveApply {
     /** Whether a dependent row shows: its switch is on. */
     shown = (control: Control): boolean =>
         control.shownWhen === undefined || fieldOf(this.#state.settings, control.section, control.shownWhen) === true;
-
-    /** Fields an installed theme left out take their control's start value; nothing is applied. */
-    fillMissing = (groups: readonly ControlGroup[]) => {
-        for (const control of groups.flatMap((group) => group.rows)) {
-            if (this.value(control) === undefined) {
-                setField(this.#state.settings, control.section, control.field, startValue(control));
-            }
-        }
-    };
 
     /** Every slider movement: the model follows at once. */
     slide = (control: SliderControl, value: number) => {

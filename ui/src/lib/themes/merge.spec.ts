@@ -30,7 +30,7 @@ describe('field kinds', () => {
     });
 
     // The kind of each of the twenty fields: a value of its kind is taken,
-    // one of another kind leaves the field out of the replaced section.
+    // one of another kind leaves the field at its default.
     it.each([
         ['general', 'gaps_in', 8, '8'],
         ['general', 'gaps_out', 0, true],
@@ -53,19 +53,23 @@ describe('field kinds', () => {
         ['input', 'follow_mouse', 2, '2'],
         ['input', 'sensitivity', -0.3, null],
     ] as const)('%s.%s takes %j and leaves out %j', (section, field, good, bad) => {
+        const defaults = asRecord(defaultSettings())[section];
+        const current = asRecord(defaultSettings());
+        current[section][field] = good;
         const taken = asRecord(mergeThemeSettings(defaultSettings(), { [section]: { [field]: good } }));
-        expect(taken[section]).toEqual({ [field]: good });
-        const left = asRecord(mergeThemeSettings(defaultSettings(), { [section]: { [field]: bad, other: 1 } }));
-        expect(left[section]).toEqual({ other: 1 });
+        expect(taken[section]).toEqual({ ...defaults, [field]: good });
+        const left = asRecord(mergeThemeSettings(current as unknown as Settings, { [section]: { [field]: bad, other: 1 } }));
+        expect(left[section]).toEqual({ ...defaults, other: 1 });
     });
 });
 
 describe('mergeThemeSettings', () => {
-    it('replaces only the named sections, whole, without merging fields', () => {
+    it('replaces only the named sections, whole, the fields it lacks at their defaults', () => {
         const current = defaultSettings();
         current.input.kb_layout = 'se';
+        current.general.gaps_out = 30;
         const merged = mergeThemeSettings(current, { general: { gaps_in: 2, layout: 'master' } });
-        expect(merged.general).toEqual({ gaps_in: 2, layout: 'master' });
+        expect(merged.general).toEqual({ ...defaultSettings().general, gaps_in: 2, layout: 'master' });
         const { general: _g, ...rest } = merged;
         const { general: _c, ...before } = current;
         expect(rest).toEqual(before);
@@ -84,7 +88,7 @@ describe('mergeThemeSettings', () => {
         expect(merged.general).toEqual(defaults.general);
         expect(merged.decoration).toEqual(defaults.decoration);
         expect(merged.animations).toEqual(defaults.animations);
-        expect(merged.input).toEqual({ kb_layout: 'fr' });
+        expect(merged.input).toEqual({ ...defaults.input, kb_layout: 'fr' });
     });
 
     it('takes other sections and fields as they come, after the model sections', () => {
@@ -92,7 +96,7 @@ describe('mergeThemeSettings', () => {
         const theme = { misc: extra, general: { gaps_in: 1, note: 'x\ny' } };
         const merged = asRecord(mergeThemeSettings(defaultSettings(), theme));
         expect(merged.misc).toEqual(extra);
-        expect(merged.general).toEqual({ gaps_in: 1, note: 'x\ny' });
+        expect(merged.general).toEqual({ ...defaultSettings().general, gaps_in: 1, note: 'x\ny' });
         expect(Object.keys(merged)).toEqual(['general', 'decoration', 'animations', 'input', 'misc']);
     });
 
@@ -114,7 +118,7 @@ describe('mergeThemeSettings', () => {
         const merged = asRecord(mergeThemeSettings(defaultSettings(), theme));
         expect(Object.getPrototypeOf(merged)).toBe(Object.prototype);
         expect(Object.getPrototypeOf(merged.general)).toBe(Object.prototype);
-        expect(merged.general.gaps_in).toBeUndefined();
+        expect(merged.general.gaps_in).toBe(5);
         expect(merged.general.gaps_out).toBe(4);
         expect(({} as Record<string, unknown>).polluted).toBeUndefined();
     });
