@@ -127,6 +127,39 @@ describe('reading a configuration text', () => {
         expect(readBack(read)).toEqual([gapsIn, gapsOut, border, rounding]);
     });
 
+    // What a file says, what the page writes for it, and what reading that
+    // back gives: always plain decimal text, within what Hyprland reads
+    // (gaps are 32-bit ints, border and rounding 64-bit ones).
+    const digits = (n: number) => '9'.repeat(n);
+    const cases: [string, string, string][] = [
+        ['gaps_in', '2147483647', '2147483647'],
+        ['gaps_in', '2147483648', '2147483647'],
+        ['gaps_in', '1000000000000000000000', '2147483647'],
+        ['gaps_in', digits(309), '2147483647'],
+        ['gaps_out', digits(400), '2147483647'],
+        ['border_size', '9007199254740993', '9007199254740992'],
+        ['border_size', digits(19), '9223372036854774784'],
+        ['border_size', digits(20), '9223372036854774784'],
+        ['rounding', '1000000000000000000000', '9223372036854774784'],
+        ['rounding', digits(309), '9223372036854774784'],
+        ['rounding', '123456789012', '123456789012'],
+    ];
+    const shortly = (value: string) => (value.length > 22 ? `${value.length} digits` : value);
+    it.each(cases.map(([name, value, written]) => [name, shortly(value), written, value]))(
+        'reads %s = %s, writes %s and reads that back unchanged',
+        (name, _shown, written, value) => {
+        const s = defaultSettings();
+        parseConfigText(`${name} = ${value}`, s);
+        const line = generateConfigText(s)
+            .split('\n')
+            .find((l) => l.trim().startsWith(`${name} = `))!;
+        expect(line.trim()).toBe(`${name} = ${written}`);
+        const again = defaultSettings();
+        parseConfigText(line, again);
+        expect(readBack(again)).toEqual(readBack(s));
+        },
+    );
+
     it('fills a section that an installed theme left out', () => {
         const s = defaultSettings();
         delete (s as Partial<Settings>).decoration;

@@ -4,7 +4,7 @@ import type { ShowToast } from '../shell/toast.svelte';
 import type { ChoiceControl, ColourControl, Control, SliderControl, SwitchControl } from './controls';
 import { fieldOf, setField, type FieldValue } from './model';
 import type { SettingsState } from './settings.svelte';
-import { hexToRgba, valueText } from './value_forms';
+import { fieldText, hexToRgba } from './value_forms';
 
 /**
  * What the settings pages' controls do: every change goes into the model at
@@ -50,7 +50,8 @@ export class LiveApply {
     /** Release after a drag, or a keyboard step: send the value the model holds. */
     commitSlider = (control: SliderControl) => {
         const value = this.value(control);
-        if (value !== undefined) this.#apply(control, valueText(value));
+        const text = value === undefined ? undefined : fieldText(control.section, control.field, value);
+        if (text !== undefined) this.#apply(control, text);
     };
 
     /** Every colour the picker reports while the user chooses. */
@@ -66,13 +67,13 @@ export class LiveApply {
     choose = (control: ChoiceControl, value: string | number) => {
         if (this.value(control) === value) return;
         setField(this.#state.settings, control.section, control.field, value);
-        this.#apply(control, valueText(value));
+        this.#apply(control, fieldText(control.section, control.field, value) ?? String(value));
     };
 
     toggle = (control: SwitchControl) => {
         const next = this.value(control) !== true;
         setField(this.#state.settings, control.section, control.field, next);
-        this.#apply(control, valueText(next));
+        this.#apply(control, next ? 'true' : 'false');
     };
 
     #apply(control: Control, value: string) {

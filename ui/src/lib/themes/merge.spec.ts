@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { generateConfigText } from '../settings/config_text';
 import { defaultSettings, FIELD_ORDER, type Settings } from '../settings/model';
 import { FIELD_KINDS, isOfKind, mergeThemeSettings, type FieldKind } from './merge';
 
@@ -102,6 +103,43 @@ describe('mergeThemeSettings', () => {
 
     it.each([null, 'x', 5, [{ general: { gaps_in: 1 } }]])('changes nothing for theme settings of %j', (settings) => {
         expect(mergeThemeSettings(defaultSettings(), settings)).toEqual(defaultSettings());
+    });
+
+    // What Hyprland reads: whole numbers for its int fields, 32-bit gaps, and
+    // floats within a C float's range; all in plain decimal text.
+    it.each<[string, string, number, string, string]>([
+        ['general', 'border_size', 1.5, '2', 'border_size'],
+        ['decoration', 'rounding', 4.5, '5', 'rounding'],
+        ['decoration', 'blur_size', 3.5, '4', 'size'],
+        ['decoration', 'blur_passes', 1.5, '2', 'passes'],
+        ['decoration', 'shadow_range', 10.5, '11', 'range'],
+        ['input', 'follow_mouse', 1.5, '2', 'follow_mouse'],
+        ['input', 'follow_mouse', -0.4, '0', 'follow_mouse'],
+        ['general', 'gaps_in', 3000000000, '2147483647', 'gaps_in'],
+        ['general', 'gaps_out', -1e21, '-2147483648', 'gaps_out'],
+        ['general', 'gaps_in', 2.5, '3', 'gaps_in'],
+        ['general', 'border_size', 1e21, '9223372036854774784', 'border_size'],
+        ['decoration', 'rounding', -1e300, '-9223372036854775808', 'rounding'],
+        ['decoration', 'active_opacity', 1e-7, '0.0000001', 'active_opacity'],
+        ['decoration', 'inactive_opacity', 1e-39, '0', 'inactive_opacity'],
+        ['decoration', 'active_opacity', 1e300, '340282346638528859811704183484516925440', 'active_opacity'],
+        ['input', 'sensitivity', -0.35, '-0.35', 'sensitivity'],
+    ])('a theme\'s %s.%s of %s is written as %s', (section, field, value, text, line) => {
+        const merged = mergeThemeSettings(defaultSettings(), { [section]: { [field]: value } });
+        const written = generateConfigText(merged).split('\n').map((l) => l.trim());
+        expect(written).toContain(`${line} = ${text}`);
+        const plain = written.filter((l) => /^\w+ = [-\d]/.test(l)).map((l) => l.split(' = ')[1]);
+        for (const number of plain) expect(number).toMatch(/^-?\d+(\.\d+)?$/);
+    });
+
+    it.each([
+        [0, [1, 1, 1, 1, 1, 1]],
+        [-3, [1, 1, 1, 1, 1, 1]],
+        [1e300, Array(6).fill('340282346638528859811704183484516925440')],
+    ])('a theme\'s animation speed of %s gives durations Hyprland takes', (speed, durations) => {
+        const merged = mergeThemeSettings(defaultSettings(), { animations: { speed } });
+        const lines = generateConfigText(merged).split('\n').filter((l) => l.includes('animation = '));
+        expect(lines.map((l) => l.split(', ')[2])).toEqual(durations.map(String));
     });
 
     it('leaves the current model untouched', () => {

@@ -3,7 +3,7 @@
 // taken only when its value is of the field's kind, and a field the theme
 // leaves out or sends of another kind has its default.
 
-import { defaultSettings, type SectionName, type Settings } from '../settings/model';
+import { defaultSettings, fitField, type FieldValue, type SectionName, type Settings } from '../settings/model';
 import { isRecord } from './types';
 
 export type FieldKind = 'number' | 'boolean' | 'colour' | 'line';
@@ -68,10 +68,11 @@ const DEFAULTS = defaultSettings() as unknown as Record<SectionName, Record<stri
 // is whole and the pages have nothing to fill in.
 function themeSection(section: SectionName, value: Record<string, unknown>): Record<string, unknown> {
     const kinds = FIELD_KINDS[section];
-    return Object.fromEntries([
-        ...Object.entries(DEFAULTS[section]),
-        ...Object.entries(value).filter(([field, v]) => !hasOwn(kinds, field) || isOfKind(v, kinds[field])),
-    ]);
+    const taken = Object.entries(value)
+        .filter(([field, v]) => !hasOwn(kinds, field) || isOfKind(v, kinds[field]))
+        // A number goes in as Hyprland reads it: 1.5 for a border gives 2.
+        .map(([field, v]) => [field, hasOwn(kinds, field) ? fitField(section, field, v as FieldValue) : v]);
+    return Object.fromEntries([...Object.entries(DEFAULTS[section]), ...taken]);
 }
 
 /**
