@@ -20,21 +20,18 @@ function filled(answers: Record<string, unknown> = {}, running = true) {
 
 type Held = Partial<Pick<RecordedKeyEvent, 'metaKey' | 'shiftKey' | 'ctrlKey' | 'altKey' | 'code' | 'location'>>;
 
-/** A key-down as the window delivers it; `prevented` tells whether its default was suppressed. */
+/**
+ * A key-down as the window delivers it; `prevented` tells whether its default
+ * was suppressed. Its fields are getters on a prototype, as a KeyboardEvent's
+ * are, so nothing that copies own fields only can read them.
+ */
 function keyDown(key: string, held: Held = {}) {
-    const event = {
-        key,
-        code: '',
-        location: 0,
-        metaKey: false,
-        shiftKey: false,
-        ctrlKey: false,
-        altKey: false,
-        ...held,
-        prevented: false,
-        preventDefault() {
-            event.prevented = true;
-        },
+    const fields = { key, code: '', location: 0, metaKey: false, shiftKey: false, ctrlKey: false, altKey: false, ...held };
+    const proto = Object.fromEntries(Object.keys(fields).map((name) => [name, { get: () => fields[name as keyof typeof fields] }]));
+    const event = Object.create(Object.defineProperties({}, proto)) as typeof fields & { prevented: boolean; preventDefault(): void };
+    event.prevented = false;
+    event.preventDefault = () => {
+        event.prevented = true;
     };
     return event;
 }

@@ -124,7 +124,13 @@ export class KeybindsState {
             this.keyRefusal = NO_KEY_NAME;
             return;
         }
-        const held = heldModifiers({ ...event, metaKey: event.metaKey || this.#superHeld });
+        // Read one by one: a KeyboardEvent's flags are getters, which a spread would drop.
+        const held = heldModifiers({
+            metaKey: event.metaKey || this.#superHeld,
+            shiftKey: event.shiftKey,
+            ctrlKey: event.ctrlKey,
+            altKey: event.altKey,
+        });
         this.keybindForm.key = name;
         if (held.length > 0) this.keybindForm.mods = held;
         this.stopKeyRecording();
