@@ -238,7 +238,9 @@ class RealKeyboardTest(harness.AppTestCase):
         wait_status(self.app, "Hyprland not running")
         open_keybinds(self.app)
         self.app.click(self.app.find_by_text("button", "+ Add Keybind"))
-        self.x = self.enterContext(x11.connect(self.app.xvfb.display))
+        connection = x11.connect(self.app.xvfb.display)
+        self.x = connection.__enter__()
+        self.addCleanup(connection.__exit__, None, None, None)
         window = harness.wait_until(lambda: next(
             (w for w in self.x.mapped_top_level_windows() if self.x.name(w) == self.TITLE), None), what="the window")
         x11_keyboard.focus(self.x, window)
