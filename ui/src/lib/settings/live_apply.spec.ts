@@ -14,7 +14,6 @@ import {
     type SwitchControl,
 } from './controls';
 import { LiveApply } from './live_apply.svelte';
-import type { Settings } from './model';
 import { SettingsState } from './settings.svelte';
 
 const ALL_GROUPS = [...GENERAL_GROUPS, ...DECORATION_GROUPS, ...ANIMATIONS_GROUPS, ...INPUT_GROUPS];
