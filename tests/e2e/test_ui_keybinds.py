@@ -7,6 +7,8 @@ import unittest
 from pathlib import Path
 
 import harness
+import x11
+import x11_keyboard
 from page import NO_APT_PACKAGE, RUNNING, picture, quiet, status, wait_status
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -222,6 +224,71 @@ class EditingTest(harness.AppTestCase):
         app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Add Keybind"))
         wait_status(app, "Keybind added")
         self.assertEqual(rows(app)[-1], ["20", ["SUPER", "F1"], "Close Window", "Close Window", "windows"])
+
+
+class RealKeyboardTest(harness.AppTestCase):
+    """Key presses made by the X server, as a real keyboard makes them: the
+    Super key reaches the page as the key "Super" with no modifier flag, and
+    the recorder writes the keysym names Hyprland looks up."""
+
+    TITLE = "Tarnvik - Hyprland Configuration"
+
+    def setUp(self):
+        self.app = self.start_app(fakes=NO_APT_PACKAGE)
+        wait_status(self.app, "Hyprland not running")
+        open_keybinds(self.app)
+        self.app.click(self.app.find_by_text("button", "+ Add Keybind"))
+        connection = x11.connect(self.app.xvfb.display)
+        self.x = connection.__enter__()
+        self.addCleanup(connection.__exit__, None, None, None)
+        window = harness.wait_until(lambda: next(
+            (w for w in self.x.mapped_top_level_windows() if self.x.name(w) == self.TITLE), None), what="the window")
+        x11_keyboard.focus(self.x, window)
+
+    def record(self, *keysyms):
+        """Arms the recorder and holds the keys down in order, as the user would."""
+        app = self.app
+        app.click(app.find_by_text("[data-dialog=KeybindModal] button", "Record Key"))
+        app.wait_for(".record-hint")
+        x11_keyboard.press(self.x, *keysyms)
+
+    def recorded(self, combo):
+        harness.wait_until(lambda: not self.app.find_all(".record-hint"), what=f"the recorder to take {combo}")
+        return combo_in_dialog(self.app)
+
+    def test_super_and_the_keysym_names_hyprland_looks_up(self):
+        # Every combination over the last: each sets the modifiers it holds.
+        for keysyms, combo in [
+            (["Super_L", "q"], ["SUPER", "Q"]),
+            (["Control_L", "Super_L", "q"], ["SUPER", "CTRL", "Q"]),
+            (["Super_L", "comma"], ["SUPER", "comma"]),
+            (["Shift_L", "1"], ["SHIFT", "1"]),
+            (["Super_R", "Shift_L", "slash"], ["SUPER", "SHIFT", "slash"]),
+            # The menu key is recorded, and opens no menu over the page.
+            (["Menu"], ["SUPER", "SHIFT", "Menu"]),
+            (["Prior"], ["SUPER", "SHIFT", "Prior"]),
+            (["XF86AudioRaiseVolume"], ["SUPER", "SHIFT", "XF86AudioRaiseVolume"]),
+        ]:
+            self.record(*keysyms)
+            self.assertEqual(self.recorded(combo), combo, f"pressed {keysyms}")
+
+        # Super pressed and let go alone records nothing; the next key has no SUPER.
+        self.app.click(self.app.find_by_text("[data-dialog=KeybindModal] .modifier-toggle", "SUPER"))
+        self.app.click(self.app.find_by_text("[data-dialog=KeybindModal] .modifier-toggle", "SHIFT"))
+        self.record("Super_L")
+        x11_keyboard.press(self.x, "Alt_L", "period")
+        self.assertEqual(self.recorded("ALT + period"), ["ALT", "period"])
+
+        # A key without a keysym name for the page is refused and nothing is recorded.
+        self.record("Hyper_L")
+        refusal = self.app.wait_for("[data-dialog=KeybindModal] .record-refusal")
+        self.assertEqual(self.app.property(refusal, "textContent"),
+                         "This key has no name that Hyprland knows, so it cannot be bound. Press another key.")
+        self.assertEqual(combo_in_dialog(self.app), ["ALT", "period"])
+        self.assertTrue(self.app.find_all(".record-hint"), "a refused key ended the recording")
+        x11_keyboard.press(self.x, "F5")
+        self.assertEqual(self.recorded("F5"), ["ALT", "F5"])
+        self.assertEqual(self.app.find_all("[data-dialog=KeybindModal] .record-refusal"), [])
 
 
 class ApplyAllTest(harness.AppTestCase):

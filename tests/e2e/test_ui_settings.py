@@ -146,8 +146,8 @@ class LiveApplyTest(harness.AppTestCase):
             f"const i = document.querySelector(\"{row('Active Border Color')} input[type=color]\");"
             " for (const c of ['#00ff00', '#ff0000']) { i.value = c; i.dispatchEvent(new Event('input', {bubbles: true})); }"
             " i.dispatchEvent(new Event('change', {bubbles: true}));")
-        wait_status(app, "Applied: general:col.active_border = rgba(255, 0, 0, 1.0)")
-        self.assertEqual(self.sent(), [["keyword", "general:col.active_border", "rgba(255, 0, 0, 1.0)"]])
+        wait_status(app, "Applied: general:col.active_border = rgba(255,0,0,1.0)")
+        self.assertEqual(self.sent(), [["keyword", "general:col.active_border", "rgba(255,0,0,1.0)"]])
 
     def choose(self, label, shown):
         app = self.app

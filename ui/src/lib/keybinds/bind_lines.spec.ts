@@ -32,6 +32,12 @@ describe('bind lines', () => {
         ['default 2', defaultKeybinds[1], 'bind = SUPER, Q, killactive'],
         ['default 16', defaultKeybinds[15], 'bind = SUPER SHIFT, 1, movetoworkspace, 1'],
         ['no modifiers', entry({ mods: [], key: 'F5', dispatcher: 'pin' }), 'bind = , F5, pin'],
+        ['Toggle Split through the layout', entry({ key: 'J', dispatcher: 'togglesplit' }), 'bind = SUPER, J, layoutmsg, togglesplit'],
+        [
+            'Toggle Split with params left from another action',
+            entry({ key: 'J', dispatcher: 'togglesplit', params: 'kitty' }),
+            'bind = SUPER, J, layoutmsg, togglesplit, kitty',
+        ],
         ['params on an action without any', entry({ params: 'kitty' }), 'bind = SUPER, Q, killactive, kitty'],
         ['params of blanks, untrimmed', entry({ dispatcher: 'exec', params: '  ' }), 'bind = SUPER, Q, exec,   '],
         [

@@ -1,11 +1,12 @@
-import type { Keybind } from './tables';
+import { catalogRow, type Keybind } from './tables';
 
 /** The comment line that heads the block Apply All appends. */
 export const KEYBINDS_HEADING = '# Keybinds';
 
 /** One entry as Hyprland reads it; nothing is trimmed, escaped or checked. */
 export function bindLine(kb: Pick<Keybind, 'mods' | 'key' | 'dispatcher' | 'params'>): string {
-    const line = `bind = ${kb.mods.join(' ')}, ${kb.key}, ${kb.dispatcher}`;
+    const dispatcher = catalogRow(kb.dispatcher)?.bindAs ?? kb.dispatcher;
+    const line = `bind = ${kb.mods.join(' ')}, ${kb.key}, ${dispatcher}`;
     return kb.params === '' ? line : `${line}, ${kb.params}`;
 }
 

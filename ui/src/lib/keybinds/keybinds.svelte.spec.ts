@@ -18,21 +18,20 @@ function filled(answers: Record<string, unknown> = {}, running = true) {
     return e;
 }
 
-type Held = Partial<Pick<RecordedKeyEvent, 'metaKey' | 'shiftKey' | 'ctrlKey' | 'altKey'>>;
+type Held = Partial<Pick<RecordedKeyEvent, 'metaKey' | 'shiftKey' | 'ctrlKey' | 'altKey' | 'code' | 'location'>>;
 
-/** A key-down as the window delivers it; `prevented` tells whether its default was suppressed. */
+/**
+ * A key-down as the window delivers it; `prevented` tells whether its default
+ * was suppressed. Its fields are getters on a prototype, as a KeyboardEvent's
+ * are, so nothing that copies own fields only can read them.
+ */
 function keyDown(key: string, held: Held = {}) {
-    const event = {
-        key,
-        metaKey: false,
-        shiftKey: false,
-        ctrlKey: false,
-        altKey: false,
-        ...held,
-        prevented: false,
-        preventDefault() {
-            event.prevented = true;
-        },
+    const fields = { key, code: '', location: 0, metaKey: false, shiftKey: false, ctrlKey: false, altKey: false, ...held };
+    const proto = Object.fromEntries(Object.keys(fields).map((name) => [name, { get: () => fields[name as keyof typeof fields] }]));
+    const event = Object.create(Object.defineProperties({}, proto)) as typeof fields & { prevented: boolean; preventDefault(): void };
+    event.prevented = false;
+    event.preventDefault = () => {
+        event.prevented = true;
     };
     return event;
 }
@@ -176,7 +175,7 @@ describe('the key recorder', () => {
     it.each<[string, string, Held, string[]]>([
         ['d alone keeps the old modifiers', 'd', {}, ['SUPER']],
         ['Ctrl+Alt+d replaces them', 'd', { ctrlKey: true, altKey: true }, ['CTRL', 'ALT']],
-        ['Shift+! keeps the shifted character', '!', { shiftKey: true }, ['SHIFT']],
+        ['Shift+1 is recorded with SHIFT', '!', { shiftKey: true, code: 'Digit1' }, ['SHIFT']],
         [
             'all four come in fixed order',
             'k',
@@ -218,6 +217,49 @@ describe('the key recorder', () => {
         state.onRecordKeyDown(keyDown('A', { shiftKey: true, ctrlKey: true }));
         expect([state.keybindForm.key, state.keybindForm.mods]).toEqual(['A', ['SHIFT', 'CTRL']]);
         expect(state.recordingKey).toBe(false);
+    });
+
+    // WebKitGTK sends the Super key as "Super" and never sets metaKey for it.
+    const SUPER = { code: 'OSLeft' };
+    it.each<[string, [string, Held][], string, string[]]>([
+        ['Super then Q', [['Super', SUPER], ['q', { code: 'KeyQ' }]], 'Q', ['SUPER']],
+        ['Ctrl, Super, Q', [['Control', { ctrlKey: true }], ['Super', { ...SUPER, ctrlKey: true }], ['q', { ctrlKey: true }]], 'Q', ['SUPER', 'CTRL']],
+        ['Super then comma', [['Super', SUPER], [',', { code: 'Comma' }]], 'comma', ['SUPER']],
+        ['Meta, which sets the flag', [['Meta', { metaKey: true }], ['x', { metaKey: true }]], 'X', ['SUPER']],
+    ])('takes SUPER from the Super key held: %s', (_name, presses, key, mods) => {
+        const { state } = armed();
+        state.keybindForm.mods = [];
+        for (const [value, held] of presses) state.onRecordKeyDown(keyDown(value, held));
+        expect([state.keybindForm.key, state.keybindForm.mods]).toEqual([key, mods]);
+    });
+
+    it('records nothing for Super alone, and lets SUPER go with the key or the window', () => {
+        const { state } = armed();
+        state.keybindForm.mods = [];
+        const superDown = keyDown('Super', SUPER);
+        state.onRecordKeyDown(superDown);
+        expect([superDown.prevented, state.recordingKey, state.keybindForm.key]).toEqual([true, true, '']);
+        state.onRecordKeyUp({ key: 'Super' });
+        state.onRecordKeyDown(keyDown('q'));
+        expect(state.keybindForm.mods).toEqual([]);
+
+        state.startKeyRecording();
+        state.onRecordKeyDown(keyDown('Super', SUPER));
+        state.onWindowBlur();
+        state.onRecordKeyDown(keyDown('w', { ctrlKey: true }));
+        expect([state.keybindForm.key, state.keybindForm.mods]).toEqual(['W', ['CTRL']]);
+    });
+
+    it('refuses a key without a name, stays armed and records the next one', () => {
+        const { state } = armed();
+        state.keybindForm.key = 'Q';
+        const dead = keyDown('Dead', { code: 'BracketLeft', ctrlKey: true });
+        state.onRecordKeyDown(dead);
+        expect(dead.prevented).toBe(true);
+        expect(state.keyRefusal).toBe('This key has no name that Hyprland knows, so it cannot be bound. Press another key.');
+        expect([state.recordingKey, state.keybindForm.key, state.keybindForm.mods]).toEqual([true, 'Q', ['SUPER']]);
+        state.onRecordKeyDown(keyDown('PageUp', { code: 'PageUp' }));
+        expect([state.keyRefusal, state.recordingKey, state.keybindForm.key]).toEqual(['', false, 'Prior']);
     });
 
     it('is disarmed by its own Cancel without changing the form', () => {

@@ -2,7 +2,7 @@ import { errorText, type Backend } from '../commands';
 import type { ShowToast } from '../shell/toast.svelte';
 import { buildBindLines, replaceBindLines } from './bind_lines';
 import { categoryForDispatcher, describeKeybind } from './describe';
-import { heldModifiers, isModifierKey, keyName, type ModifierFlags } from './key_names';
+import { heldModifiers, isModifierKey, isSuperKey, keyName, type KeyPress, type ModifierFlags } from './key_names';
 import { filterKeybinds, nextKeybindId } from './keybind_list';
 import {
     blankForm,
@@ -15,10 +15,12 @@ import {
 } from './tables';
 
 /** What the recorder reads of a key-down event; a KeyboardEvent has all of it. */
-export interface RecordedKeyEvent extends ModifierFlags {
-    key: string;
+export interface RecordedKeyEvent extends ModifierFlags, KeyPress {
     preventDefault(): void;
 }
+
+/** Shown in the dialog for a key that Hyprland cannot bind; nothing is recorded. */
+export const NO_KEY_NAME = 'This key has no name that Hyprland knows, so it cannot be bound. Press another key.';
 
 /** The section whose panel shows the list. */
 const KEYBINDS_SECTION = 'keybinds';
@@ -36,12 +38,16 @@ export class KeybindsState {
     editingKeybind = $state<Keybind | null>(null);
     keybindForm = $state<Keybind>(blankForm());
     recordingKey = $state(false);
+    /** Why the last key pressed while recording was not taken; empty when none. */
+    keyRefusal = $state('');
 
     filteredKeybinds = $derived(filterKeybinds(this.keybindList, this.keybindCategoryFilter, this.keybindSearch));
 
     #backend: Backend;
     #showToast: ShowToast;
     #hyprlandRunning: () => boolean;
+    /** Held since its key went down: the web view sets no flag for Super. */
+    #superHeld = false;
 
     constructor(backend: Backend, showToast: ShowToast, hyprlandRunning: () => boolean) {
         this.#backend = backend;
@@ -97,22 +103,47 @@ export class KeybindsState {
 
     startKeyRecording = () => {
         this.recordingKey = true;
+        this.keyRefusal = '';
     };
 
     stopKeyRecording = () => {
         this.recordingKey = false;
+        this.keyRefusal = '';
     };
 
     /** The page window's key-down listener, registered once for the page's life. */
     onRecordKeyDown = (event: RecordedKeyEvent) => {
+        if (isSuperKey(event.key)) this.#superHeld = true;
         if (!this.recordingKey) return;
-        // While armed no key types, moves the focus or presses a button.
+        // While armed no key types, moves the focus, presses a button or opens a menu.
         event.preventDefault();
         if (isModifierKey(event.key)) return;
-        const held = heldModifiers(event);
-        this.keybindForm.key = keyName(event.key);
+        const name = keyName(event);
+        if (name === undefined) {
+            // Stays armed for another key; the form keeps what it had.
+            this.keyRefusal = NO_KEY_NAME;
+            return;
+        }
+        // Read one by one: a KeyboardEvent's flags are getters, which a spread would drop.
+        const held = heldModifiers({
+            metaKey: event.metaKey || this.#superHeld,
+            shiftKey: event.shiftKey,
+            ctrlKey: event.ctrlKey,
+            altKey: event.altKey,
+        });
+        this.keybindForm.key = name;
         if (held.length > 0) this.keybindForm.mods = held;
-        this.recordingKey = false;
+        this.stopKeyRecording();
+    };
+
+    /** The key-up listener beside it: the Super key let go. */
+    onRecordKeyUp = (event: Pick<KeyboardEvent, 'key'>) => {
+        if (isSuperKey(event.key)) this.#superHeld = false;
+    };
+
+    /** The window lost the keyboard, so a key let go meanwhile is not seen. */
+    onWindowBlur = () => {
+        this.#superHeld = false;
     };
 
     saveKeybind = () => {

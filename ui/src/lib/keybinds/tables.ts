@@ -28,6 +28,11 @@ export interface DispatcherRow {
     hasParams: boolean;
     /** Only on the rows that need an argument text. */
     paramHint?: string;
+    /**
+     * What the bind line names in place of `value`, when Hyprland reaches the
+     * action through another dispatcher: its name and fixed argument.
+     */
+    bindAs?: string;
 }
 
 export interface CategoryRow {
@@ -96,7 +101,14 @@ export const dispatcherCatalog: readonly DispatcherRow[] = [
         hasParams: true,
         paramHint: 'width height (e.g., 20 0)',
     },
-    { value: 'togglesplit', label: 'Toggle Split', description: 'Toggle split orientation', hasParams: false },
+    // Hyprland has no togglesplit dispatcher of its own any more: the layout takes it as a message.
+    {
+        value: 'togglesplit',
+        label: 'Toggle Split',
+        description: 'Toggle split orientation',
+        hasParams: false,
+        bindAs: 'layoutmsg, togglesplit',
+    },
     { value: 'pseudo', label: 'Toggle Pseudo', description: 'Toggle pseudo-tiling', hasParams: false },
     { value: 'pin', label: 'Pin Window', description: 'Pin window to all workspaces', hasParams: false },
     { value: 'cyclenext', label: 'Cycle Windows', description: 'Cycle to next window', hasParams: false },

@@ -18,10 +18,10 @@ function valuesOf(text: string): string[] {
 }
 
 describe('generated configuration text', () => {
-    it('matches the 899-character default file byte for byte', () => {
+    it('matches the 890-character default file byte for byte', () => {
         const text = generateConfigText(defaultSettings());
         expect(text).toBe(DEFAULT_TEXT);
-        expect(text.length).toBe(899);
+        expect(text.length).toBe(890);
         expect(text.split('\n').length - 1).toBe(48);
         expect(text).toMatch(/^[\x20-\x7e\n]*\}\n$/);
         expect(text).not.toMatch(/ \n/);
@@ -29,8 +29,8 @@ describe('generated configuration text', () => {
 
     it('writes the 25 default values in line order', () => {
         expect(valuesOf(generateConfigText(defaultSettings()))).toEqual([
-            '5', '10', '2', 'rgba(122, 162, 247, 1.0)', 'rgba(59, 66, 97, 1.0)', 'dwindle',
-            '10', '1', '0.9', 'true', '8', '2', 'true', '15', 'rgba(26, 27, 38, 1.0)',
+            '5', '10', '2', 'rgba(122,162,247,1.0)', 'rgba(59,66,97,1.0)', 'dwindle',
+            '10', '1', '0.9', 'true', '8', '2', 'true', '15', 'rgba(26,27,38,1.0)',
             'true', '7', '7', '10', '8', '7', '6',
             'us', '1', '0',
         ]);
@@ -45,7 +45,7 @@ describe('generated configuration text', () => {
         expect(lines).toContain('    active_opacity = 0.85');
         expect(lines).toContain('        enabled = false');
         expect(lines).toContain('        size = 12');
-        expect(lines).toContain('        color = rgba(255, 0, 0, 1.0)');
+        expect(lines).toContain('        color = rgba(255,0,0,1.0)');
         expect(lines[31]).toBe('    enabled = false');
         expect(lines[33]).toBe('    bezier = myBezier, 0.05, 0.9, 0.1, 1.05');
         expect(lines.slice(35, 41)).toEqual([
@@ -126,6 +126,39 @@ describe('reading a configuration text', () => {
         parseConfigText(generateConfigText(written), read);
         expect(readBack(read)).toEqual([gapsIn, gapsOut, border, rounding]);
     });
+
+    // What a file says, what the page writes for it, and what reading that
+    // back gives: always plain decimal text, within what Hyprland reads
+    // (gaps are 32-bit ints, border and rounding 64-bit ones).
+    const digits = (n: number) => '9'.repeat(n);
+    const cases: [string, string, string][] = [
+        ['gaps_in', '2147483647', '2147483647'],
+        ['gaps_in', '2147483648', '2147483647'],
+        ['gaps_in', '1000000000000000000000', '2147483647'],
+        ['gaps_in', digits(309), '2147483647'],
+        ['gaps_out', digits(400), '2147483647'],
+        ['border_size', '9007199254740993', '9007199254740992'],
+        ['border_size', digits(19), '9223372036854774784'],
+        ['border_size', digits(20), '9223372036854774784'],
+        ['rounding', '1000000000000000000000', '9223372036854774784'],
+        ['rounding', digits(309), '9223372036854774784'],
+        ['rounding', '123456789012', '123456789012'],
+    ];
+    const shortly = (value: string) => (value.length > 22 ? `${value.length} digits` : value);
+    it.each(cases.map(([name, value, written]) => [name, shortly(value), written, value]))(
+        'reads %s = %s, writes %s and reads that back unchanged',
+        (name, _shown, written, value) => {
+        const s = defaultSettings();
+        parseConfigText(`${name} = ${value}`, s);
+        const line = generateConfigText(s)
+            .split('\n')
+            .find((l) => l.trim().startsWith(`${name} = `))!;
+        expect(line.trim()).toBe(`${name} = ${written}`);
+        const again = defaultSettings();
+        parseConfigText(line, again);
+        expect(readBack(again)).toEqual(readBack(s));
+        },
+    );
 
     it('fills a section that an installed theme left out', () => {
         const s = defaultSettings();

@@ -1,8 +1,8 @@
 // The configuration text generated from the settings model, and the reader
 // that takes four values back from a configuration file.
 
-import { defaultSettings, fieldOf, setField, type FieldValue, type SectionName, type Settings } from './model';
-import { animationDuration, formatNumber, hexToRgba, valueText } from './value_forms';
+import { defaultSettings, fieldOf, fitNumber, NUMBER_FORMS, setField, type FieldValue, type SectionName, type Settings } from './model';
+import { animationDuration, fieldText, formatNumber, hexToRgba, valueText } from './value_forms';
 
 const DEFAULTS = defaultSettings();
 
@@ -21,7 +21,9 @@ export function generateConfigText(settings: Settings): string {
     // A field an installed theme left out is written with its default.
     const value = (section: SectionName, field: string): FieldValue =>
         fieldOf(settings, section, field) ?? (fieldOf(DEFAULTS, section, field) as FieldValue);
-    const text = (section: SectionName, field: string) => valueText(value(section, field));
+    // Numbers as Hyprland reads them: whole where it wants an int, clamped.
+    const text = (section: SectionName, field: string) =>
+        fieldText(section, field, value(section, field)) ?? valueText(fieldOf(DEFAULTS, section, field) as FieldValue);
     const colour = (section: SectionName, field: string) => hexToRgba(String(value(section, field)));
     const speed = Number(value('animations', 'speed'));
 
@@ -102,7 +104,8 @@ export function parseConfigText(text: string, settings: Settings): void {
         for (const { name, section, pattern } of READERS) {
             if (!line.includes(name)) continue;
             const match = pattern.exec(line);
-            if (match) setField(settings, section, name, parseInt(match[1], 10));
+            // A run of digits beyond the field's range is clamped, never Infinity.
+            if (match) setField(settings, section, name, fitNumber(NUMBER_FORMS[section][name], parseInt(match[1], 10))!);
         }
     }
 }

@@ -1,7 +1,7 @@
 // What the four settings pages show: groups of rows, each row one control
 // bound to one field, with the Hyprland name it is applied under.
 
-import type { FieldValue, SectionName } from './model';
+import type { SectionName } from './model';
 import type { SliderTextForm } from './value_forms';
 
 interface ControlBase {
@@ -189,29 +189,3 @@ export const INPUT_GROUPS: readonly ControlGroup[] = [
         ],
     },
 ];
-
-function decimalsOf(step: number): number {
-    const text = String(step);
-    return text.includes('.') ? text.length - text.indexOf('.') - 1 : 0;
-}
-
-/**
- * The value a control starts with when its field is missing: the middle of a
- * slider's range on its step grid (the upper step when the middle falls
- * halfway between two), black for a colour, the first choice, a switch off.
- */
-export function startValue(control: Control): FieldValue {
-    switch (control.kind) {
-        case 'slider': {
-            const steps = Math.round((control.max - control.min) / control.step);
-            const value = control.min + Math.round(steps / 2) * control.step;
-            return Number(value.toFixed(decimalsOf(control.step)));
-        }
-        case 'colour':
-            return '#000000';
-        case 'choice':
-            return control.choices[0].value;
-        case 'switch':
-            return false;
-    }
-}

@@ -14,7 +14,6 @@ import {
     type SwitchControl,
 } from './controls';
 import { LiveApply } from './live_apply.svelte';
-import type { Settings } from './model';
 import { SettingsState } from './settings.svelte';
 
 const ALL_GROUPS = [...GENERAL_GROUPS, ...DECORATION_GROUPS, ...ANIMATIONS_GROUPS, ...INPUT_GROUPS];
@@ -127,8 +126,8 @@ describe('committing a control', () => {
         p.live.commitColour(active, '#ff0000');
         await settle();
         expect(p.state.settings.general.active_border_color).toBe('#ff0000');
-        expect(p.sent()).toEqual([['general:col.active_border', 'rgba(255, 0, 0, 1.0)']]);
-        expect(p.show).toHaveBeenCalledWith('Applied: general:col.active_border = rgba(255, 0, 0, 1.0)', 'success');
+        expect(p.sent()).toEqual([['general:col.active_border', 'rgba(255,0,0,1.0)']]);
+        expect(p.show).toHaveBeenCalledWith('Applied: general:col.active_border = rgba(255,0,0,1.0)', 'success');
     });
 
     it('applies a choice on change, as a number where the field is one, and ignores the same entry', async () => {
@@ -185,39 +184,5 @@ describe('committing a control', () => {
         await settle();
         expect(p.state.settings.general.layout).toBe('hy3');
         expect(p.show).toHaveBeenCalledWith('Failed to apply setting: config option <general:layout> does not exist.', 'error');
-    });
-});
-
-describe('fields missing when a page is built', () => {
-    it.each([
-        ['Inner Gaps', 25],
-        ['Border Size', 5],
-        ['Active Border Color', '#000000'],
-        ['Window Layout', 'dwindle'],
-        ['Active Window Opacity', 0.5],
-        ['Blur Size', 11],
-        ['Blur Passes', 4],
-        ['Shadow Range', 26],
-        ['Animation Speed', 1.1],
-        ['Keyboard Layout', 'us'],
-        ['Follow Mouse Mode', 0],
-        ['Mouse Sensitivity', 0],
-    ])('%s starts at %j, and nothing is sent', async (label, expected) => {
-        const p = pageWith(true);
-        const c = control(label);
-        delete (p.state.settings[c.section] as unknown as Record<string, unknown>)[c.field];
-        const before = p.state.settings.general.gaps_out;
-        p.live.fillMissing(ALL_GROUPS);
-        await settle();
-        expect(p.live.value(c)).toBe(expected);
-        expect(p.state.settings.general.gaps_out).toBe(before);
-        expect(p.sent()).toEqual([]);
-    });
-
-    it('fills a whole section a theme left out', () => {
-        const p = pageWith(true);
-        delete (p.state.settings as Partial<Settings>).input;
-        p.live.fillMissing(INPUT_GROUPS);
-        expect(p.state.settings.input).toEqual({ kb_layout: 'us', follow_mouse: 0, sensitivity: 0 });
     });
 });

@@ -1,10 +1,10 @@
 import { errorText, type Backend } from '../commands';
 import type { Connection } from '../shell/connection.svelte';
 import type { ShowToast } from '../shell/toast.svelte';
-import { startValue, type ChoiceControl, type ColourControl, type Control, type ControlGroup, type SliderControl, type SwitchControl } from './controls';
+import type { ChoiceControl, ColourControl, Control, SliderControl, SwitchControl } from './controls';
 import { fieldOf, setField, type FieldValue } from './model';
 import type { SettingsState } from './settings.svelte';
-import { hexToRgba, valueText } from './value_forms';
+import { fieldText, hexToRgba } from './value_forms';
 
 /**
  * What the settings pages' controls do: every change goes into the model at
@@ -42,15 +42,6 @@ export class LiveApply {
     shown = (control: Control): boolean =>
         control.shownWhen === undefined || fieldOf(this.#state.settings, control.section, control.shownWhen) === true;
 
-    /** Fields an installed theme left out take their control's start value; nothing is applied. */
-    fillMissing = (groups: readonly ControlGroup[]) => {
-        for (const control of groups.flatMap((group) => group.rows)) {
-            if (this.value(control) === undefined) {
-                setField(this.#state.settings, control.section, control.field, startValue(control));
-            }
-        }
-    };
-
     /** Every slider movement: the model follows at once. */
     slide = (control: SliderControl, value: number) => {
         setField(this.#state.settings, control.section, control.field, value);
@@ -59,7 +50,8 @@ export class LiveApply {
     /** Release after a drag, or a keyboard step: send the value the model holds. */
     commitSlider = (control: SliderControl) => {
         const value = this.value(control);
-        if (value !== undefined) this.#apply(control, valueText(value));
+        const text = value === undefined ? undefined : fieldText(control.section, control.field, value);
+        if (text !== undefined) this.#apply(control, text);
     };
 
     /** Every colour the picker reports while the user chooses. */
@@ -75,13 +67,13 @@ export class LiveApply {
     choose = (control: ChoiceControl, value: string | number) => {
         if (this.value(control) === value) return;
         setField(this.#state.settings, control.section, control.field, value);
-        this.#apply(control, valueText(value));
+        this.#apply(control, fieldText(control.section, control.field, value) ?? String(value));
     };
 
     toggle = (control: SwitchControl) => {
         const next = this.value(control) !== true;
         setField(this.#state.settings, control.section, control.field, next);
-        this.#apply(control, valueText(next));
+        this.#apply(control, next ? 'true' : 'false');
     };
 
     #apply(control: Control, value: string) {

@@ -86,6 +86,60 @@ export const FIELD_ORDER: { [S in SectionName]: readonly string[] } = {
     input: Object.keys(DEFAULTS.input),
 };
 
+/** How Hyprland's parser reads a numeric field: whole or not, and the range it takes. */
+export interface NumberForm {
+    whole: boolean;
+    min: number;
+    max: number;
+}
+
+/** The largest float Hyprland reads (a C float); larger ones fail to parse. */
+const FLOAT_MAX = 3.4028234663852886e38;
+/** The smallest non-zero float magnitude it reads; smaller ones fail too. */
+const FLOAT_MIN = 1.1754943508222875e-38;
+// Gaps are read as 32-bit ints, the other whole fields as 64-bit ones; the
+// upper end is the largest double below 2^63, which the page holds exactly.
+const INT32: NumberForm = { whole: true, min: -(2 ** 31), max: 2 ** 31 - 1 };
+const INT64: NumberForm = { whole: true, min: -(2 ** 63), max: 2 ** 63 - 1024 };
+const FLOAT: NumberForm = { whole: false, min: -FLOAT_MAX, max: FLOAT_MAX };
+
+export const NUMBER_FORMS: { [S in SectionName]: Readonly<Record<string, NumberForm>> } = {
+    general: { gaps_in: INT32, gaps_out: INT32, border_size: INT64 },
+    decoration: {
+        rounding: INT64,
+        active_opacity: FLOAT,
+        inactive_opacity: FLOAT,
+        blur_size: INT64,
+        blur_passes: INT64,
+        shadow_range: INT64,
+    },
+    animations: { speed: FLOAT },
+    input: { follow_mouse: INT64, sensitivity: FLOAT },
+};
+
+/** An animation line's duration is read as a float that must be above 0. */
+export const DURATION_FORM: NumberForm = { whole: true, min: 1, max: FLOAT_MAX };
+
+/**
+ * A number as Hyprland can read it back: whole where it reads a whole
+ * number, within the range it takes (clamped), a float too small for it 0.
+ * Not a number at all: undefined.
+ */
+export function fitNumber(form: NumberForm, value: number): number | undefined {
+    if (Number.isNaN(value)) return undefined;
+    let fitted = Math.min(form.max, Math.max(form.min, value));
+    if (form.whole) fitted = Math.round(fitted);
+    else if (Math.abs(fitted) < FLOAT_MIN) fitted = 0;
+    // Math.round gives -0 for -0.4; the text and JSON forms want 0.
+    return fitted === 0 ? 0 : fitted;
+}
+
+/** A numeric field's value as Hyprland reads it; other fields unchanged. */
+export function fitField(section: SectionName, field: string, value: FieldValue): FieldValue | undefined {
+    const form = Object.hasOwn(NUMBER_FORMS[section], field) ? NUMBER_FORMS[section][field] : undefined;
+    return form && typeof value === 'number' ? fitNumber(form, value) : value;
+}
+
 /** Reads one field; an installed theme may have left it out. */
 export function fieldOf(settings: Settings, section: SectionName, field: string): FieldValue | undefined {
     return (settings[section] as unknown as Record<string, FieldValue | undefined> | undefined)?.[field];

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { generateConfigText } from '../settings/config_text';
 import { defaultSettings, FIELD_ORDER, type Settings } from '../settings/model';
 import { FIELD_KINDS, isOfKind, mergeThemeSettings, type FieldKind } from './merge';
 
@@ -30,12 +31,12 @@ describe('field kinds', () => {
     });
 
     // The kind of each of the twenty fields: a value of its kind is taken,
-    // one of another kind leaves the field out of the replaced section.
+    // one of another kind leaves the field at its default.
     it.each([
         ['general', 'gaps_in', 8, '8'],
         ['general', 'gaps_out', 0, true],
         ['general', 'border_size', 3, null],
-        ['general', 'active_border_color', '#ff0000', 'rgba(255, 0, 0, 1.0)'],
+        ['general', 'active_border_color', '#ff0000', 'rgba(255,0,0,1.0)'],
         ['general', 'inactive_border_color', '#00ff00', '#0f0'],
         ['general', 'layout', 'master', 'master\nexec-once = evil'],
         ['decoration', 'rounding', 0, '0'],
@@ -53,19 +54,23 @@ describe('field kinds', () => {
         ['input', 'follow_mouse', 2, '2'],
         ['input', 'sensitivity', -0.3, null],
     ] as const)('%s.%s takes %j and leaves out %j', (section, field, good, bad) => {
+        const defaults = asRecord(defaultSettings())[section];
+        const current = asRecord(defaultSettings());
+        current[section][field] = good;
         const taken = asRecord(mergeThemeSettings(defaultSettings(), { [section]: { [field]: good } }));
-        expect(taken[section]).toEqual({ [field]: good });
-        const left = asRecord(mergeThemeSettings(defaultSettings(), { [section]: { [field]: bad, other: 1 } }));
-        expect(left[section]).toEqual({ other: 1 });
+        expect(taken[section]).toEqual({ ...defaults, [field]: good });
+        const left = asRecord(mergeThemeSettings(current as unknown as Settings, { [section]: { [field]: bad, other: 1 } }));
+        expect(left[section]).toEqual({ ...defaults, other: 1 });
     });
 });
 
 describe('mergeThemeSettings', () => {
-    it('replaces only the named sections, whole, without merging fields', () => {
+    it('replaces only the named sections, whole, the fields it lacks at their defaults', () => {
         const current = defaultSettings();
         current.input.kb_layout = 'se';
+        current.general.gaps_out = 30;
         const merged = mergeThemeSettings(current, { general: { gaps_in: 2, layout: 'master' } });
-        expect(merged.general).toEqual({ gaps_in: 2, layout: 'master' });
+        expect(merged.general).toEqual({ ...defaultSettings().general, gaps_in: 2, layout: 'master' });
         const { general: _g, ...rest } = merged;
         const { general: _c, ...before } = current;
         expect(rest).toEqual(before);
@@ -84,7 +89,7 @@ describe('mergeThemeSettings', () => {
         expect(merged.general).toEqual(defaults.general);
         expect(merged.decoration).toEqual(defaults.decoration);
         expect(merged.animations).toEqual(defaults.animations);
-        expect(merged.input).toEqual({ kb_layout: 'fr' });
+        expect(merged.input).toEqual({ ...defaults.input, kb_layout: 'fr' });
     });
 
     it('takes other sections and fields as they come, after the model sections', () => {
@@ -92,12 +97,49 @@ describe('mergeThemeSettings', () => {
         const theme = { misc: extra, general: { gaps_in: 1, note: 'x\ny' } };
         const merged = asRecord(mergeThemeSettings(defaultSettings(), theme));
         expect(merged.misc).toEqual(extra);
-        expect(merged.general).toEqual({ gaps_in: 1, note: 'x\ny' });
+        expect(merged.general).toEqual({ ...defaultSettings().general, gaps_in: 1, note: 'x\ny' });
         expect(Object.keys(merged)).toEqual(['general', 'decoration', 'animations', 'input', 'misc']);
     });
 
     it.each([null, 'x', 5, [{ general: { gaps_in: 1 } }]])('changes nothing for theme settings of %j', (settings) => {
         expect(mergeThemeSettings(defaultSettings(), settings)).toEqual(defaultSettings());
+    });
+
+    // What Hyprland reads: whole numbers for its int fields, 32-bit gaps, and
+    // floats within a C float's range; all in plain decimal text.
+    it.each<[string, string, number, string, string]>([
+        ['general', 'border_size', 1.5, '2', 'border_size'],
+        ['decoration', 'rounding', 4.5, '5', 'rounding'],
+        ['decoration', 'blur_size', 3.5, '4', 'size'],
+        ['decoration', 'blur_passes', 1.5, '2', 'passes'],
+        ['decoration', 'shadow_range', 10.5, '11', 'range'],
+        ['input', 'follow_mouse', 1.5, '2', 'follow_mouse'],
+        ['input', 'follow_mouse', -0.4, '0', 'follow_mouse'],
+        ['general', 'gaps_in', 3000000000, '2147483647', 'gaps_in'],
+        ['general', 'gaps_out', -1e21, '-2147483648', 'gaps_out'],
+        ['general', 'gaps_in', 2.5, '3', 'gaps_in'],
+        ['general', 'border_size', 1e21, '9223372036854774784', 'border_size'],
+        ['decoration', 'rounding', -1e300, '-9223372036854775808', 'rounding'],
+        ['decoration', 'active_opacity', 1e-7, '0.0000001', 'active_opacity'],
+        ['decoration', 'inactive_opacity', 1e-39, '0', 'inactive_opacity'],
+        ['decoration', 'active_opacity', 1e300, '340282346638528859811704183484516925440', 'active_opacity'],
+        ['input', 'sensitivity', -0.35, '-0.35', 'sensitivity'],
+    ])('a theme\'s %s.%s of %s is written as %s', (section, field, value, text, line) => {
+        const merged = mergeThemeSettings(defaultSettings(), { [section]: { [field]: value } });
+        const written = generateConfigText(merged).split('\n').map((l) => l.trim());
+        expect(written).toContain(`${line} = ${text}`);
+        const plain = written.filter((l) => /^\w+ = [-\d]/.test(l)).map((l) => l.split(' = ')[1]);
+        for (const number of plain) expect(number).toMatch(/^-?\d+(\.\d+)?$/);
+    });
+
+    it.each([
+        [0, [1, 1, 1, 1, 1, 1]],
+        [-3, [1, 1, 1, 1, 1, 1]],
+        [1e300, Array(6).fill('340282346638528859811704183484516925440')],
+    ])('a theme\'s animation speed of %s gives durations Hyprland takes', (speed, durations) => {
+        const merged = mergeThemeSettings(defaultSettings(), { animations: { speed } });
+        const lines = generateConfigText(merged).split('\n').filter((l) => l.includes('animation = '));
+        expect(lines.map((l) => l.split(', ')[2])).toEqual(durations.map(String));
     });
 
     it('leaves the current model untouched', () => {
@@ -114,7 +156,7 @@ describe('mergeThemeSettings', () => {
         const merged = asRecord(mergeThemeSettings(defaultSettings(), theme));
         expect(Object.getPrototypeOf(merged)).toBe(Object.prototype);
         expect(Object.getPrototypeOf(merged.general)).toBe(Object.prototype);
-        expect(merged.general.gaps_in).toBeUndefined();
+        expect(merged.general.gaps_in).toBe(5);
         expect(merged.general.gaps_out).toBe(4);
         expect(({} as Record<string, unknown>).polluted).toBeUndefined();
     });

@@ -1,8 +1,9 @@
 // Merging an installed theme's settings into the model: every section the
 // theme names is replaced whole; within the model's own sections a field is
-// taken only when its value is of the field's kind.
+// taken only when its value is of the field's kind, and a field the theme
+// leaves out or sends of another kind has its default.
 
-import type { SectionName, Settings } from '../settings/model';
+import { defaultSettings, fitField, type FieldValue, type SectionName, type Settings } from '../settings/model';
 import { isRecord } from './types';
 
 export type FieldKind = 'number' | 'boolean' | 'colour' | 'line';
@@ -60,20 +61,25 @@ function isModelSection(name: string): name is SectionName {
     return hasOwn(FIELD_KINDS, name);
 }
 
+const DEFAULTS = defaultSettings() as unknown as Record<SectionName, Record<string, unknown>>;
+
 // Built with Object.fromEntries so a key such as "__proto__" stays a plain
-// field and never reaches a prototype.
+// field and never reaches a prototype. The defaults come first, so the model
+// is whole and the pages have nothing to fill in.
 function themeSection(section: SectionName, value: Record<string, unknown>): Record<string, unknown> {
     const kinds = FIELD_KINDS[section];
-    return Object.fromEntries(
-        Object.entries(value).filter(([field, v]) => !hasOwn(kinds, field) || isOfKind(v, kinds[field])),
-    );
+    const taken = Object.entries(value)
+        .filter(([field, v]) => !hasOwn(kinds, field) || isOfKind(v, kinds[field]))
+        // A number goes in as Hyprland reads it: 1.5 for a border gives 2.
+        .map(([field, v]) => [field, hasOwn(kinds, field) ? fitField(section, field, v as FieldValue) : v]);
+    return Object.fromEntries([...Object.entries(DEFAULTS[section]), ...taken]);
 }
 
 /**
- * The model with every section the theme names replaced by the theme's.
- * Sections the theme does not name stay; a section value that is not an
- * object counts as absent; sections the model lacks are added as they come.
- * The current model is not changed.
+ * The model with every section the theme names replaced by the theme's, its
+ * missing fields at their defaults. Sections the theme does not name stay; a
+ * section value that is not an object counts as absent; sections the model
+ * lacks are added as they come. The current model is not changed.
  */
 export function mergeThemeSettings(current: Settings, themeSettings: unknown): Settings {
     const model = current as unknown as Record<string, unknown>;

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { defaultSettings, type Settings } from '../settings/model';
-import { mergeThemeSettings } from './merge';
 import { previewStyles, styleText } from './preview';
 
 describe('builder preview', () => {
@@ -39,11 +38,12 @@ describe('builder preview', () => {
         expect(active.opacity).toBe('0.75');
     });
 
-    it('leaves unset what an installed theme left out', () => {
-        const settings: Settings = mergeThemeSettings(defaultSettings(), {
+    it('leaves unset what the model lacks', () => {
+        const settings = {
+            ...defaultSettings(),
             general: { active_border_color: '#ff0000' },
             decoration: { shadow_enabled: true },
-        });
+        } as unknown as Settings;
         expect(previewStyles(settings)).toEqual({
             active: { 'border-color': '#ff0000' },
             inactive: { 'box-shadow': 'none' },

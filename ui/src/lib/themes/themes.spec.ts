@@ -97,7 +97,7 @@ describe('installTheme', () => {
         await state.installTheme(PLAIN);
         expect(state.pendingTheme).toBeNull();
         expect(bridge.log).toEqual(['reload_hyprland']);
-        expect(model.settings.decoration).toEqual({ rounding: 0 });
+        expect(model.settings.decoration).toEqual({ ...defaultSettings().decoration, rounding: 0 });
         expect(model.settings.general).toEqual(defaultSettings().general);
         expect(show).toHaveBeenCalledExactlyOnceWith('Theme "Plain" installed!', 'success');
         expect(state.themeDetailOpen).toBe(false);
@@ -127,7 +127,7 @@ describe('installTheme', () => {
             { cmd: 'write_config', args: { content: NORD.config } },
             { cmd: 'reload_hyprland', args: {} },
         ]);
-        expect(model.settings.general).toEqual({ gaps_in: 3, active_border_color: '#88c0d0' });
+        expect(model.settings.general).toEqual({ ...defaultSettings().general, gaps_in: 3, active_border_color: '#88c0d0' });
         expect(show).toHaveBeenCalledExactlyOnceWith('Theme "Nord" installed!', 'success');
     });
 
