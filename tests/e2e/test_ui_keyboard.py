@@ -82,6 +82,18 @@ def dialogs(app):
     return app.execute("return [...document.querySelectorAll('[data-dialog]')].map(d => d.dataset.dialog)")
 
 
+def close_by_overlay(app):
+    """Closes whatever dialogs a failed check left open, top first."""
+    for _ in range(3):
+        if not dialogs(app):
+            return
+        app.actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+            {"type": "pointerMove", "x": 3, "y": 3, "origin": "viewport"},
+            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+        app.release_actions()
+        app.next_frames()
+
+
 class DialogFocusTestCase(harness.AppTestCase):
     def assert_holds_focus(self, app, name, opener):
         """Enter on the opener opens the dialog with focus inside it; Tab and
@@ -121,6 +133,9 @@ class DialogFocusTest(DialogFocusTestCase):
         cls.app = cls.start_shared_app(fakes=NO_APT_PACKAGE)
         wait_status(cls.app, "Hyprland not running")
         quiet(cls.app)
+
+    def tearDown(self):
+        close_by_overlay(self.app)
 
     def test_keybind_dialog_opened_by_enter_on_edit_keeps_the_list_out_of_reach(self):
         app = self.app

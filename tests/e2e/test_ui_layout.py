@@ -64,7 +64,8 @@ class SmallWindowTest(harness.AppTestCase):
         server.reset()
 
     def test_every_sidebar_entry_shows_at_the_smallest_windows(self):
-        app = self.start_app(fakes=NO_APT_PACKAGE)
+        # A keyring answers the login's token store at once.
+        app = self.start_app(fakes=NO_APT_PACKAGE, keyring=True)
         wait_status(app, "Hyprland not running")
         for logged_in in (False, True):
             if logged_in:
@@ -91,12 +92,14 @@ class SmallWindowTest(harness.AppTestCase):
         quiet(app)
         open_section(app, "library")
         card = app.wait_for(".theme-card")
-        self.assertEqual(app.execute(CUT_IN, card, "h3, p"), [])
+        with self.subTest("card"):
+            self.assertEqual(app.execute(CUT_IN, card, "h3, p"), [])
         picture(app, "long-texts-card-900x600")
 
         app.click(app.find(".theme-card h3"))
         box = app.wait_for("[data-dialog=ThemeDetailModal] .modal")
-        self.assertEqual(app.execute(CUT_IN, box, ".modal-title, .detail-description, .detail-author, li"), [])
+        with self.subTest("detail dialog"):
+            self.assertEqual(app.execute(CUT_IN, box, ".modal-title, .detail-description, .detail-author, li"), [])
         text = app.execute("return arguments[0].innerText", box)
         self.assertIn(LONG_AUTHOR, text.replace("\n", ""))
         # A setting of 0 is shown as 0.
