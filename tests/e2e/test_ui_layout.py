@@ -1,6 +1,7 @@
-"""Long texts and the smallest window, in the real window: texts wrap
-inside their boxes, and every sidebar entry shows at the window's minimum
-size, logged out and logged in."""
+"""Long texts, small windows and the status line, in the real window:
+texts wrap inside their boxes, every sidebar entry shows at the window's
+minimum size, logged out and logged in, and a status message coming or
+going moves nothing under it."""
 
 import unittest
 
@@ -105,6 +106,31 @@ class SmallWindowTest(harness.AppTestCase):
         # A setting of 0 is shown as 0.
         self.assertIn("Gaps: 0px / 0px", text)
         picture(app, "long-texts-detail-900x600")
+
+
+# Where an element lies in the window.
+AT = "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height]"
+
+
+class StatusLineTest(harness.AppTestCase):
+    def test_a_message_coming_and_going_moves_nothing_under_it(self):
+        # A click whose point was taken while a message showed landed 46 px
+        # off its target once the message went on its timer (2 in 100
+        # WebDriver clicks on a keybind's edit button opened nothing).
+        app = self.start_app(fakes=NO_APT_PACKAGE)
+        wait_status(app, "Hyprland not running")
+        quiet(app)
+        open_section(app, "keybinds")
+        edit = app.wait_for(".keybind-row[data-id='1'] button[title='Edit']")
+        harness.wait_until(lambda: not app.execute("return document.getAnimations().length"), what="the fade-in")
+        quiet(app)
+        before = app.execute(AT, edit)
+        app.click(app.find(".keybind-row[data-id='2'] button[title='Delete']"))
+        wait_status(app, "Keybind deleted")
+        self.assertTrue(app.find_all(".status-bar"))
+        self.assertEqual(app.execute(AT, edit), before, "the message moved the list")
+        quiet(app)
+        self.assertEqual(app.execute(AT, edit), before, "the message going moved the list")
 
 
 if __name__ == "__main__":
