@@ -146,6 +146,20 @@ class DialogFocusTest(DialogFocusTestCase):
         opener = focus(app, edit)
         cycle = self.assert_holds_focus(app, "KeybindModal", edit)
         self.assertNotIn("\u2715", [f["text"] for f in cycle])
+        # Enter on "Record Key" arms the recorder, whose button turns into
+        # its Cancel: the keyboard stays in the dialog, and the next Tab is
+        # the key recorded, not a move.
+        focus(app, app.find_by_text("[data-dialog=KeybindModal] button", "Record Key"))
+        press(app, ENTER)
+        app.wait_for(".record-hint")
+        self.assertEqual(focused(app)["dialog"], "KeybindModal")
+        armed = focused(app)
+        press(app, TAB)
+        harness.wait_until(lambda: not app.find_all(".record-hint"), what="the recorder to take the Tab")
+        self.assertEqual(app.execute("return document.querySelector('[data-dialog=KeybindModal] .key-badge').textContent"),
+                         "Tab")
+        self.assertEqual(focused(app)["id"], armed["id"])
+        self.assertEqual({f["dialog"] for f in tab_cycle(app)}, {"KeybindModal"})
         self.close_with(app, "KeybindModal", "Cancel", opener)
         self.assertEqual(app.execute("return document.querySelectorAll('.keybind-row').length"), rows)
 
@@ -156,6 +170,7 @@ class DialogFocusTest(DialogFocusTestCase):
 
     def test_login_and_register_keep_save_config_out_of_reach(self):
         app = self.app
+        conf = app.home / ".config" / "hypr" / "hyprland.conf"
         for dialog, button in (("LoginModal", "Login"), ("RegisterModal", "Register")):
             with self.subTest(dialog):
                 opener_element = app.find_by_text(".account-area button", button)
@@ -163,6 +178,20 @@ class DialogFocusTest(DialogFocusTestCase):
                 cycle = self.assert_holds_focus(app, dialog, opener_element)
                 self.assertNotIn("Save Config", [f["text"] for f in cycle])
                 self.close_with(app, dialog, "Cancel", opener)
+        # A pointer on "Save Config" meets the overlay, which closes the dialog and saves nothing.
+        save = app.execute("const r = [...document.querySelectorAll('.header button')][0].getBoundingClientRect();"
+                           " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]")
+        focus(app, app.find_by_text(".account-area button", "Login"))
+        press(app, ENTER)
+        app.wait_for("[data-dialog=LoginModal]")
+        app.actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+            {"type": "pointerMove", "x": save[0], "y": save[1], "origin": "viewport"},
+            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+        app.release_actions()
+        harness.wait_until(lambda: not dialogs(app), what="the overlay to close the dialog")
+        # Answered after any write the click could have sent before it.
+        self.assertFalse(app.invoke("read_config")["ok"])
+        self.assertFalse(conf.exists(), "a click through the overlay saved the configuration")
 
     def test_publish_hands_over_to_login_and_focus_comes_back_to_publish(self):
         app = self.app

@@ -11,6 +11,7 @@ interface OpenDialog {
     box: HTMLElement;
     /** Where focus goes when the dialog closes, best first. */
     returnTo: HTMLElement[];
+    watch: MutationObserver;
 }
 
 const stack: OpenDialog[] = [];
@@ -90,7 +91,13 @@ export function holdFocus(overlay: HTMLElement, box: HTMLElement): () => void {
     // Opened in the turn another closed (Publish's "Login"): it returns where that one would have.
     returnTo.push(...pending);
     pending = [];
-    const dialog: OpenDialog = { overlay, box, returnTo };
+    // A focused control the dialog swaps for another ("Record Key" and its
+    // "Cancel") takes focus with it to the page's body; the box keeps it.
+    const watch = new MutationObserver(() => {
+        if (stack.at(-1) === dialog && !box.contains(document.activeElement)) box.focus();
+    });
+    watch.observe(box, { childList: true, subtree: true });
+    const dialog: OpenDialog = { overlay, box, returnTo, watch };
     if (stack.length === 0) window.addEventListener('keydown', onKeyDown);
     stack.push(dialog);
     makeRestInert();
@@ -100,6 +107,7 @@ export function holdFocus(overlay: HTMLElement, box: HTMLElement): () => void {
         const at = stack.indexOf(dialog);
         if (at < 0) return;
         stack.splice(at, 1);
+        dialog.watch.disconnect();
         if (stack.length === 0) window.removeEventListener('keydown', onKeyDown);
         makeRestInert();
         if (at < stack.length) {
