@@ -23,7 +23,7 @@ let pending: HTMLElement[] = [];
 const CANDIDATES = 'a[href], button, input, select, textarea, [tabindex], [contenteditable]';
 
 /** What Tab visits inside root, in document order. */
-export function tabStops(root: Element): HTMLElement[] {
+function tabStops(root: Element): HTMLElement[] {
     return [...root.querySelectorAll<HTMLElement>(CANDIDATES)].filter(
         (el) =>
             el.tabIndex >= 0 &&
