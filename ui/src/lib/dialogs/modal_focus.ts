@@ -60,24 +60,19 @@ function restore(targets: HTMLElement[]): void {
     else if (top && !top.box.contains(document.activeElement)) focusInto(top);
 }
 
-// Registered when the first dialog opens, so after the key recorder's listener:
-// a Tab the recorder took (default prevented) is left alone.
+// With the rest of the page inert the engine's own Tab order already stays in
+// the dialog; this only puts back a focus that ended outside its stops (on the
+// box, on the page's body). It looks once every listener has had the key, so
+// a Tab the key recorder took (default prevented) stays the recorder's.
 function onKeyDown(event: KeyboardEvent): void {
-    if (event.key !== 'Tab' || event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
-    const top = stack.at(-1);
-    if (!top) return;
-    const stops = tabStops(top.box);
-    const active = document.activeElement;
-    if (stops.length === 0) {
-        event.preventDefault();
-        top.box.focus();
-        return;
-    }
-    const inside = active instanceof HTMLElement && active !== top.box && top.box.contains(active);
-    // Inside and away from the edge, the engine's own order is the dialog's.
-    if (inside && active !== (event.shiftKey ? stops[0] : stops[stops.length - 1])) return;
-    event.preventDefault();
-    (event.shiftKey ? stops[stops.length - 1] : stops[0]).focus();
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+    setTimeout(() => {
+        const top = stack.at(-1);
+        if (event.defaultPrevented || !top) return;
+        const stops = tabStops(top.box);
+        if (stops.includes(document.activeElement as HTMLElement)) return;
+        (stops.length === 0 ? top.box : event.shiftKey ? stops[stops.length - 1] : stops[0]).focus();
+    });
 }
 
 /**
