@@ -331,14 +331,14 @@ class ApplyAllTest(harness.AppTestCase):
         self.assertEqual(written, "\n".join(kept) + "\n\n" + block)
         self.assertEqual(app.calls("hyprctl")[before:], [["reload"]])
 
-        # A second Apply All keeps the first heading and adds another.
+        # A second Apply All swaps the bind lines and keeps the one heading.
         quiet(app)
         app.click(app.find(".keybind-row[data-id='2'] button[title='Delete']"))
         wait_status(app, "Keybind deleted")
         quiet(app)
         app.click(app.find_by_text("button", "Apply All"))
         wait_status(app, "Keybinds applied!")
-        second = "\n".join(kept) + "\n\n# Keybinds\n\n# Keybinds\n" + "\n".join(
+        second = "\n".join(kept) + "\n\n# Keybinds\n" + "\n".join(
             bind_line(e) for e in DEFAULTS if e[0] != "2")
         self.assertEqual(config_file(app).read_bytes().decode(), second)
         self.assertEqual(config_file(app).with_name("hyprland.conf.backup").read_bytes().decode(), written)

@@ -69,6 +69,9 @@ _x.XGetWMNormalHints.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XSizeHi
 _x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
 _x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
 _x.XFlush.argtypes = [ctypes.c_void_p]
+_x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+REVERT_TO_PARENT = 2
+CURRENT_TIME = 0
 
 
 class XErrorEvent(ctypes.Structure):
@@ -184,6 +187,12 @@ class Connection:
             out.append((w, h, pixels))
             i += 2 + w * h
         return out
+
+    def give_focus(self, window: int) -> None:
+        """Gives the window the keyboard, as a window manager does when it is
+        activated: only then does the page count as focused (:focus matches)."""
+        _x.XSetInputFocus(self.d, window, REVERT_TO_PARENT, CURRENT_TIME)
+        _x.XFlush(self.d)
 
     def request_close(self, window: int) -> None:
         """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""

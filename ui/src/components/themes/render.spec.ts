@@ -70,7 +70,7 @@ describe('theme detail dialog', () => {
         });
         expect(textOf(html)).toBe(
             'Nord × Cool blues By ola ❤ 12 likes ⬇ 340 installs ' +
-                'Settings Gaps: 5px / 10px Border: 2px Rounding: 6px Blur: Disabled Cancel Install Theme',
+                'Settings Gaps: 0px / 10px Border: 2px Rounding: 6px Blur: Disabled Cancel Install Theme',
         );
         expect(html).toContain('<strong>ola</strong>');
     });

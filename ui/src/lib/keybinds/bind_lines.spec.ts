@@ -86,12 +86,35 @@ describe('which lines count as bind lines', () => {
 });
 
 describe('the Apply All rewrite', () => {
-    it('puts the block after two empty lines, and adds a heading on every rewrite', () => {
+    it('puts the block after two empty lines, and a rewrite of a rewrite changes only the bind lines', () => {
         const once = replaceBindLines('A\nB\n', TWO_LINES);
         expect(once.split('\n')).toEqual(['A', 'B', '', '', '# Keybinds', ...TWO_LINES.split('\n')]);
-        const twice = replaceBindLines(once, TWO_LINES);
-        expect(twice.split('\n')).toEqual(['A', 'B', '', '', '# Keybinds', '', '# Keybinds', ...TWO_LINES.split('\n')]);
-        expect(twice.endsWith('kitty')).toBe(true);
+        expect(replaceBindLines(once, TWO_LINES)).toBe(once);
+        const other = 'bind = SUPER, W, exit';
+        expect(replaceBindLines(once, other)).toBe(`A\nB\n\n\n# Keybinds\n${other}`);
+        expect(replaceBindLines(replaceBindLines(once, other), TWO_LINES)).toBe(once);
+    });
+
+    it.each([
+        ['no final line end', 'A\nB'],
+        ['a final line end', 'A\nB\n'],
+        ['nothing', ''],
+        ['CRLF line ends', 'A\r\nB\r\n'],
+        ['a heading of its own above its binds', 'A\n\n# Keybinds\nbind = SUPER, Q, exit\n'],
+    ])('a file with %s carries one heading however often it is rewritten', (_name, file) => {
+        const once = replaceBindLines(file, TWO_LINES);
+        let text = once;
+        for (let i = 0; i < 5; i++) text = replaceBindLines(text, TWO_LINES);
+        expect(text).toBe(once);
+        expect(text.split('\n').filter((l) => l === '# Keybinds')).toHaveLength(1);
+    });
+
+    it('gives a file that earlier rewrites left with several headings one, and keeps the lines after them', () => {
+        const piled = 'A\nB\n\n\n# Keybinds\n\n# Keybinds\n\n# Keybinds\nbind = SUPER, Q, exit\nexec-once = waybar';
+        expect(replaceBindLines(piled, TWO_LINES)).toBe(`A\nB\n\nexec-once = waybar\n\n# Keybinds\n${TWO_LINES}`);
+        // A heading indented or with a carriage return is the same heading; other comments stay.
+        const kin = '  # Keybinds\r\n# Keybinds for media\n#Keybinds\n# keybinds';
+        expect(replaceBindLines(kin, 'NEW')).toBe('# Keybinds for media\n#Keybinds\n# keybinds\n\n# Keybinds\nNEW');
     });
 
     it.each([
@@ -183,12 +206,11 @@ describe('the rewrite on real configuration files', () => {
         expect(body.split('\n').every((line, i, all) => i === all.length - 1 || line.endsWith('\r'))).toBe(true);
     });
 
-    it.each(FIXTURES)('%s applied twice changes only the block and adds one heading', (name) => {
-        const bindLines = buildBindLines(TWO);
-        const once = replaceBindLines(fixture(name), bindLines);
-        const twice = replaceBindLines(once, bindLines);
-        expect(twice).toBe(once.slice(0, once.length - bindLines.length - 1) + HEAD + bindLines);
+    it.each(FIXTURES)('%s applied twice is the same file with the new bind lines', (name) => {
+        const once = replaceBindLines(fixture(name), buildBindLines([...defaultKeybinds]));
+        const twice = replaceBindLines(once, buildBindLines(TWO));
+        expect(twice).toBe(once.slice(0, once.lastIndexOf(HEAD)) + HEAD + buildBindLines(TWO));
         const headings = (text: string) => text.split('\n').filter((l) => l === '# Keybinds').length;
-        expect(headings(twice)).toBe(headings(once) + 1);
+        expect(headings(twice)).toBe(headings(once));
     });
 });

@@ -23,12 +23,28 @@ export function isBindLine(line: string): boolean {
     return line.trim().startsWith('bind =');
 }
 
+/** The heading Apply All wrote, also in a file whose line ends were turned into CRLF. */
+function isKeybindsHeading(line: string): boolean {
+    return line.trim() === KEYBINDS_HEADING;
+}
+
 /**
  * The file's text with its bind lines swapped for a new block. Every other
- * line stays byte for byte, carriage returns included; earlier headings stay
- * too, so each rewrite adds one.
+ * line stays byte for byte, carriage returns included, except the block's
+ * own heading: it goes with the empty line the block put before it, so the
+ * text before the block is what it was and a rewrite of a rewrite changes
+ * nothing but the bind lines. Files that earlier runs gave several headings
+ * come out with one.
  */
 export function replaceBindLines(fileText: string, bindLines: string): string {
-    const kept = fileText.split('\n').filter((line) => !isBindLine(line));
+    const kept: string[] = [];
+    for (const line of fileText.split('\n')) {
+        if (isBindLine(line)) continue;
+        if (isKeybindsHeading(line)) {
+            if (kept.length > 0 && kept[kept.length - 1] === '') kept.pop();
+            continue;
+        }
+        kept.push(line);
+    }
     return `${kept.join('\n')}\n\n${KEYBINDS_HEADING}\n${bindLines}`;
 }

@@ -11,7 +11,12 @@ describe('detail summary', () => {
             { general: { gaps_in: 4, gaps_out: 12, border_size: 3 }, decoration: { rounding: 8, blur_enabled: true } },
             ['Gaps: 4px / 12px', 'Border: 3px', 'Rounding: 8px', 'Blur: Enabled'],
         ],
-        ['gaps_in 0 and no gaps_out fall back', { general: { gaps_in: 0 } }, ['Gaps: 5px / 10px', 'Border: 2px']],
+        ['gaps_in 0 and no gaps_out', { general: { gaps_in: 0 } }, ['Gaps: 0px / 10px', 'Border: 2px']],
+        [
+            'every value 0',
+            { general: { gaps_in: 0, gaps_out: 0, border_size: 0 }, decoration: { rounding: 0 } },
+            ['Gaps: 0px / 0px', 'Border: 0px', 'Rounding: 0px', 'Blur: Disabled'],
+        ],
         ['a value given as text falls back', { general: { border_size: '7' } }, ['Gaps: 5px / 10px', 'Border: 2px']],
         ['decoration without blur_enabled', { decoration: { rounding: 0 } }, ['Rounding: 0px', 'Blur: Disabled']],
         ['blur_enabled that is not true', { decoration: { blur_enabled: 'yes' } }, ['Rounding: 0px', 'Blur: Disabled']],

@@ -29,10 +29,10 @@ export function installName(theme: Theme): string {
 
 const countOf = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
-// Missing and 0 both show the fallback.
+// Only a missing value shows the fallback: a theme without gaps says 0.
 function pixels(section: Record<string, unknown>, field: string, fallback: number): number {
     const value = section[field];
-    return typeof value === 'number' && Number.isFinite(value) && value !== 0 ? value : fallback;
+    return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 }
 
 export function settingsItems(settings: unknown): string[] | null {
