@@ -115,6 +115,47 @@ class BridgeTest(harness.AppTestCase):
         self.assertEqual(sorted(app.calls("browser")), sorted([[url], [after]]))
 
 
+# Sends a body built in the page (so tens of megabytes never cross the
+# driver) and answers {status, answer}.
+DEEP_BODY = r"""
+const [cmd, kind, depth, done] = arguments;
+const nest = '['.repeat(depth) + ']'.repeat(depth);
+const body = kind === 'payload' ? '{"event":"deep-test","payload":' + nest + '}'
+           : kind === 'argument' ? '{"content":"deep\\n","extra":' + nest + '}'
+           : '['.repeat(depth);
+fetch('tarnvik://localhost/__ipc/' + encodeURIComponent(cmd), {method: 'POST',
+      headers: {'Content-Type': 'application/json'}, body})
+  .then(r => r.json().then(answer => done({status: r.status, answer})))
+  .catch(e => done({status: 0, answer: 'fetch failed: ' + e}));
+"""
+
+TOO_DEEP = {"ok": False, "value": "the command's arguments nest deeper than 512 levels"}
+
+
+class DeepBodiesTest(harness.AppTestCase):
+    """Bodies nested deeper than any value the page sends are refused before
+    anything walks them; the program stays up and answers the next call."""
+
+    def test_bodies_nested_too_deep_are_refused(self):
+        app = self.start_app(hyprctl=RUNNING)
+        config_file(app).parent.mkdir(parents=True)
+        cases = [
+            # command, what is nested, depth, answer
+            ("shell:event.emit", "payload", 500, {"status": 200, "answer": {"ok": True, "value": None}}),
+            ("shell:event.emit", "payload", 1_000, {"status": 400, "answer": TOO_DEEP}),
+            ("shell:event.emit", "payload", 100_000, {"status": 400, "answer": TOO_DEEP}),
+            ("shell:event.emit", "payload", 1_000_000, {"status": 400, "answer": TOO_DEEP}),
+            ("write_config", "argument", 100_000, {"status": 400, "answer": TOO_DEEP}),
+            # 30 MB that never closes: refused at its 513th byte.
+            ("hyprctl", "unclosed", 30_000_000, {"status": 400, "answer": TOO_DEEP}),
+        ]
+        for cmd, kind, depth, expected in cases:
+            with self.subTest(cmd=cmd, kind=kind, depth=depth):
+                self.assertEqual(app.execute_async(DEEP_BODY, cmd, kind, depth), expected)
+                self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
+        self.assertFalse(config_file(app).exists())
+
+
 class OtherOriginsTest(harness.AppTestCase):
     """Each of these leaves frames or navigations behind: a run of its own."""
 
