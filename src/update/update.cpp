@@ -1,7 +1,6 @@
 #include "update/update.hpp"
 
 #include "lib/build_settings.hpp"
-#include "main/console.hpp"
 #include "update/extract.hpp"
 #include "update/http.hpp"
 #include "update/install.hpp"
@@ -57,12 +56,19 @@ std::string release_download_path() {
     return std::string("/releases/Tarnvik_") + build_settings::version + "_x86_64.tar.gz";
 }
 
-Result<void> do_update() { return do_update(update_settings_from_build()); }
+Result<void> do_update(UpdateReport report) {
+    UpdateSettings settings = update_settings_from_build();
+    settings.report = std::move(report);
+    return do_update(settings);
+}
 
 Result<void> do_update(const UpdateSettings& settings) {
     const std::string version = build_settings::version;
-    print_colored("blue", "[*]", "Tarnvik v" + version + " - Checking for updates...");
-    print_colored("blue", "[*]", "Downloading latest version...");
+    auto report = [&](std::string_view colour, std::string_view tag, const std::string& message) {
+        if (settings.report) settings.report(colour, tag, message);
+    };
+    report("blue", "[*]", "Tarnvik v" + version + " - Checking for updates...");
+    report("blue", "[*]", "Downloading latest version...");
 
     HttpOptions http{settings.extra_ca_file, settings.response_timeout, settings.body_timeout};
     auto archive = download(settings, http);
@@ -75,7 +81,7 @@ Result<void> do_update(const UpdateSettings& settings) {
     const fs::path tarball = work_dir / "update.tar.gz";
     if (auto written = write_new_file(tarball, archive.value()); !written) return written;
 
-    print_colored("blue", "[*]", "Extracting update...");
+    report("blue", "[*]", "Extracting update...");
     if (auto extracted = extract_archive(tarball, work_dir); !extracted) return extracted;
 
     InstallPaths paths;
@@ -91,18 +97,18 @@ Result<void> do_update(const UpdateSettings& settings) {
         paths.target = settings.running_executable;
     }
 
-    print_colored("blue", "[*]", "Installing update...");
+    report("blue", "[*]", "Installing update...");
     paths.staged = staged_path(paths.target);
     if (in_system_directory(paths.target, settings.system_directories)) {
-        print_colored("yellow", "[!]", "Installation requires administrator privileges...");
+        report("yellow", "[!]", "Installation requires administrator privileges...");
         if (auto installed = install_elevated(paths); !installed) return installed;
     } else {
         if (auto installed = install_direct(paths); !installed) return installed;
     }
 
     fs::remove_all(work_dir, ec);  // a leftover is removed by the next run anyway
-    print_colored("green", "[OK]", "Update completed successfully!");
-    print_colored("blue", "[*]", "Please restart Tarnvik to use the new version.");
+    report("green", "[OK]", "Update completed successfully!");
+    report("blue", "[*]", "Please restart Tarnvik to use the new version.");
     return success();
 }
 
