@@ -82,7 +82,8 @@ Result<void> do_update(const UpdateSettings& settings) {
     if (auto written = write_new_file(tarball, archive.value()); !written) return written;
 
     report("blue", "[*]", "Extracting update...");
-    if (auto extracted = extract_archive(tarball, work_dir); !extracted) return extracted;
+    // From the verified bytes in memory: the file is only a record.
+    if (auto extracted = extract_archive(archive.value(), work_dir); !extracted) return extracted;
 
     InstallPaths paths;
     paths.new_executable = work_dir / "tarnvik";
