@@ -16,8 +16,11 @@ using namespace update;
 
 // The signature lies beside the archive: the same path plus ".sig", holding
 // the raw 64-byte Ed25519 signature of the archive's bytes.
-Result<void> verify_download(const std::string& archive, const UpdateSettings& settings, const HttpOptions& http) {
+constexpr std::size_t max_signature_size = 4096;
+
+Result<void> verify_download(const std::string& archive, const UpdateSettings& settings, HttpOptions http) {
     auto fail = [](const std::string& why) { return make_error("Update archive failed verification: " + why); };
+    http.max_body = max_signature_size;
     HttpResponse sig = http_get(settings.release_host + release_download_path() + ".sig", http);
     if (sig.error) {
         const char* what = sig.error->stage == HttpStage::Body ? "could not read the signature: "
@@ -70,7 +73,8 @@ Result<void> do_update(const UpdateSettings& settings) {
     report("blue", "[*]", "Tarnvik v" + version + " - Checking for updates...");
     report("blue", "[*]", "Downloading latest version...");
 
-    HttpOptions http{settings.extra_ca_file, settings.response_timeout, settings.body_timeout};
+    HttpOptions http{settings.extra_ca_file, settings.response_timeout, settings.body_timeout,
+                     settings.max_archive_size};
     auto archive = download(settings, http);
     if (!archive) return make_error(archive.error());
     // Nothing is written before the archive is known to be ours.

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,10 @@ namespace tarnvik {
 // prints it; the updater only says what to print.
 using UpdateReport = std::function<void(std::string_view colour, std::string_view tag, std::string_view message)>;
 
+// Far above a release's size; it keeps a host from filling memory before
+// the signature check can refuse what it sent.
+inline constexpr std::size_t max_release_size = std::size_t{256} << 20;
+
 // What an update depends on besides the environment; the program's own
 // values come from its build settings (update_settings_from_build()).
 struct UpdateSettings {
@@ -25,6 +30,8 @@ struct UpdateSettings {
     std::vector<std::filesystem::path> system_directories;
     std::chrono::milliseconds response_timeout{30000};
     std::chrono::milliseconds body_timeout{30000};
+    // The most of the release archive held in memory.
+    std::size_t max_archive_size = max_release_size;
     // Gets every status line; empty, none is shown.
     UpdateReport report;
 };
