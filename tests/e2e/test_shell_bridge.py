@@ -117,12 +117,13 @@ class BridgeTest(harness.AppTestCase):
 
 # Sends a body built in the page (so tens of megabytes never cross the
 # driver) and answers {status, answer}.
-DEEP_BODY = r"""
-const [cmd, kind, depth, done] = arguments;
-const nest = '['.repeat(depth) + ']'.repeat(depth);
-const body = kind === 'payload' ? '{"event":"deep-test","payload":' + nest + '}'
-           : kind === 'argument' ? '{"content":"deep\\n","extra":' + nest + '}'
-           : '['.repeat(depth);
+LARGE_BODY = r"""
+const [cmd, kind, size, done] = arguments;
+const nest = () => '['.repeat(size) + ']'.repeat(size);
+const body = kind === 'payload' ? '{"event":"deep-test","payload":' + nest() + '}'
+           : kind === 'argument' ? '{"content":"deep\\n","extra":' + nest() + '}'
+           : kind === 'values' ? '{"event":"deep-test","payload":[' + '0,'.repeat(size - 1) + '0]}'
+           : '['.repeat(size);
 fetch('tarnvik://localhost/__ipc/' + encodeURIComponent(cmd), {method: 'POST',
       headers: {'Content-Type': 'application/json'}, body})
   .then(r => r.json().then(answer => done({status: r.status, answer})))
@@ -130,17 +131,19 @@ fetch('tarnvik://localhost/__ipc/' + encodeURIComponent(cmd), {method: 'POST',
 """
 
 TOO_DEEP = {"ok": False, "value": "the command's arguments nest deeper than 512 levels"}
+TOO_MANY = {"ok": False, "value": "the command's arguments hold more than 1000 values"}
 
 
-class DeepBodiesTest(harness.AppTestCase):
-    """Bodies nested deeper than any value the page sends are refused before
-    anything walks them; the program stays up and answers the next call."""
+class BodyLimitsTest(harness.AppTestCase):
+    """Bodies nested deeper, or holding more values, than any the page sends
+    are refused before anything is built from them; the program stays up and
+    answers the next call."""
 
-    def test_bodies_nested_too_deep_are_refused(self):
+    def test_bodies_past_the_limits_are_refused(self):
         app = self.start_app(hyprctl=RUNNING)
         config_file(app).parent.mkdir(parents=True)
         cases = [
-            # command, what is nested, depth, answer
+            # command, what the body holds, how deep or how many, answer
             ("shell:event.emit", "payload", 500, {"status": 200, "answer": {"ok": True, "value": None}}),
             ("shell:event.emit", "payload", 1_000, {"status": 400, "answer": TOO_DEEP}),
             ("shell:event.emit", "payload", 100_000, {"status": 400, "answer": TOO_DEEP}),
@@ -148,10 +151,13 @@ class DeepBodiesTest(harness.AppTestCase):
             ("write_config", "argument", 100_000, {"status": 400, "answer": TOO_DEEP}),
             # 30 MB that never closes: refused at its 513th byte.
             ("hyprctl", "unclosed", 30_000_000, {"status": 400, "answer": TOO_DEEP}),
+            ("shell:event.emit", "values", 900, {"status": 200, "answer": {"ok": True, "value": None}}),
+            # 60 MB of values, one level deep.
+            ("shell:event.emit", "values", 30_000_000, {"status": 400, "answer": TOO_MANY}),
         ]
-        for cmd, kind, depth, expected in cases:
-            with self.subTest(cmd=cmd, kind=kind, depth=depth):
-                self.assertEqual(app.execute_async(DEEP_BODY, cmd, kind, depth), expected)
+        for cmd, kind, size, expected in cases:
+            with self.subTest(cmd=cmd, kind=kind, size=size):
+                self.assertEqual(app.execute_async(LARGE_BODY, cmd, kind, size), expected)
                 self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
         self.assertFalse(config_file(app).exists())
 

@@ -8,7 +8,22 @@ namespace tarnvik::shell {
 namespace {
 
 const std::string kTooDeep = "the command's arguments nest deeper than 512 levels";
+const std::string kTooMany = "the command's arguments hold more than 1000 values";
 const std::string kNotJson = "the command's arguments are not valid JSON";
+
+// [0,0,...,0], `n` values.
+std::string flat(std::size_t n) {
+    std::string text = "[";
+    for (std::size_t i = 1; i < n; ++i) text += "0,";
+    return text + "0]";
+}
+
+// {"0":0,"1":0,...}, `n` members.
+std::string members(std::size_t n) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < n; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+    return text + "}";
+}
 
 std::string arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
@@ -19,7 +34,7 @@ std::string objects(std::size_t depth) {
     return text + "{}" + std::string(depth - 1, '}');
 }
 
-TEST(PageJson, NestingPastTheLimitIsRefusedBeforeParsing) {
+TEST(PageJson, BodiesPastALimitAreRefusedBeforeParsing) {
     struct Case {
         const char* name;
         std::string body;
@@ -39,6 +54,11 @@ TEST(PageJson, NestingPastTheLimitIsRefusedBeforeParsing) {
         {"a million deep", arrays(1000000), kTooDeep},
         {"never closed", std::string(30000000, '['), kTooDeep},
         {"closed before opened, then deep", "]" + std::string(600, '['), kTooDeep},
+        {"values at the limit", flat(1000), ""},
+        {"values past it", flat(1001), kTooMany},
+        {"members of an object count too", members(1001), kTooMany},
+        {"members at the limit", members(1000), ""},
+        {"commas inside a text", "[\"" + std::string(2000, ',') + "\"]", ""},
         {"shallow but not JSON", "[1,2", kNotJson},
         {"deep but cut short of the limit", std::string(512, '['), kNotJson},
     };
@@ -55,13 +75,21 @@ TEST(PageJson, NestingPastTheLimitIsRefusedBeforeParsing) {
     }
 }
 
-TEST(PageJson, DepthCountStopsAtTheFirstBracketPastTheLimit) {
-    // A deep value stays refused whatever follows it, valid or not.
-    EXPECT_TRUE(nests_deeper_than(std::string(3, '[') + "\"", 2));
-    EXPECT_FALSE(nests_deeper_than("[[]][[]]", 2));
-    EXPECT_TRUE(nests_deeper_than("[[[]]]", 2));
-    EXPECT_FALSE(nests_deeper_than("\"[[[\\\\\"", 2));  // the text ends at the unescaped quote
-    EXPECT_TRUE(nests_deeper_than("\"\\\\\"[[[", 2));   // an escaped backslash does not hide the quote
+TEST(PageJson, TheScanStopsAtTheFirstLimitPassed) {
+    struct Case {
+        const char* text;
+        JsonLimit passed;  // with at most 2 levels and 3 values
+    };
+    const Case cases[] = {
+        {"[[]][[]]", JsonLimit::None},     {"[[[]]]", JsonLimit::Depth},
+        {"[[[\"", JsonLimit::Depth},  // whatever follows, valid or not
+        {"[1,2,3]", JsonLimit::None},      {"[1,2,3,4]", JsonLimit::Values},
+        {"[1,2,3,[[[", JsonLimit::Values},  // the first limit passed is the one named
+        {"\"[[[\\\\\"", JsonLimit::None},   // the text ends at the unescaped quote
+        {"\"\\\\\"[[[", JsonLimit::Depth},  // an escaped backslash does not hide the quote
+        {"\"\\\",,,,\"", JsonLimit::None},  // nor an escaped quote end the text
+    };
+    for (const Case& c : cases) EXPECT_EQ(first_limit_passed(c.text, 2, 3), c.passed) << c.text;
 }
 
 }  // namespace
