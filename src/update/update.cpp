@@ -14,10 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace update;
 
-// The signature lies beside the archive: the same path plus ".sig", holding
-// the raw 64-byte Ed25519 signature of the archive's bytes.
+// Far above a signature's 64 bytes.
 constexpr std::size_t max_signature_size = 4096;
 
+// The signature lies beside the archive: the same path plus ".sig", holding
+// the raw 64-byte Ed25519 signature of the archive's bytes.
 Result<void> verify_download(const std::string& archive, const UpdateSettings& settings, HttpOptions http) {
     auto fail = [](const std::string& why) { return make_error("Update archive failed verification: " + why); };
     http.max_body = max_signature_size;
