@@ -59,6 +59,19 @@ fs::path backup_target(const fs::path& backup) {
     return at;
 }
 
+// Rewrites the backup in place, for a folder that takes no new file. It
+// keeps the owner's right to write it, or it would stop the next save there.
+Result<void> write_backup_in_place(const fs::path& to, const Previous& previous) {
+    const mode_t perm = previous.perm | S_IWUSR;
+    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, perm));
+    if (!dst.valid()) return make_error(os_error_text(errno));
+    int err = ::fchmod(dst.get(), perm) == 0 ? 0 : errno;
+    if (err == 0) err = write_all(dst.get(), previous.bytes);
+    if (err == 0) err = close_checked(dst);
+    if (err != 0) return make_error(os_error_text(err));
+    return success();
+}
+
 // Written beside the backup and renamed over it, so that an existing backup,
 // whatever its permission bits, never stops a save. It gets the file's
 // permission bits.
@@ -66,6 +79,7 @@ Result<void> write_backup(const fs::path& backup, const Previous& previous) {
     const fs::path to = backup_target(backup);
     std::string tmp = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
     UniqueFd dst(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (!dst.valid() && (errno == EACCES || errno == EPERM)) return write_backup_in_place(to, previous);
     if (!dst.valid()) return make_error(os_error_text(errno));
     int err = ::fchmod(dst.get(), previous.perm) == 0 ? 0 : errno;
     if (err == 0) err = write_all(dst.get(), previous.bytes);

@@ -369,6 +369,17 @@ TEST_F(ConfigFileTest, ReadOnlyFileStopsOnlyTheSavesWhileItIsReadOnly) {
     ::chmod(backup().c_str(), 0444);
     EXPECT_EQ(save("fourth save"), "saved");
     EXPECT_EQ(read_file(backup()), "third save");
+
+    // In a folder the user may not write in, nothing can go beside the
+    // backup; the program's own text needs no copy, and the backup, which
+    // the user may write, is rewritten in place.
+    ::chmod(hypr().c_str(), 0555);
+    EXPECT_EQ(save("fifth save"), "saved");
+    EXPECT_EQ(read_file(conf()), "fifth save");
+    EXPECT_EQ(read_file(backup()), "fourth save");
+    EXPECT_EQ(save("sixth save"), "saved");
+    EXPECT_EQ(read_file(backup()), "fifth save");
+    EXPECT_EQ(kept_texts(), std::vector<std::string>{"by hand\n"});
 }
 
 // The rewrite runs in a helper under RLIMIT_FSIZE (SIGXFSZ ignored), so the
