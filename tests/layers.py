@@ -1,7 +1,8 @@
 """Fails when a source file includes a header of a layer it may not see.
 
 The core (src/lib) sees nothing of ours; the installer and the shell see only
-the core; the updater sees the core and the console lines; only the
+the core; the updater sees only the core and reports its status lines
+through a callback that the composition root hands it; only the
 composition root (src/app) sees everything."""
 import re
 import sys
@@ -12,7 +13,7 @@ ALLOWED = {
     "installer": {"lib", "installer"},
     "shell": {"lib", "shell"},
     "main": {"lib", "main"},
-    "update": {"lib", "main", "update"},
+    "update": {"lib", "update"},
     "app": {"lib", "installer", "shell", "main", "update", "app"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

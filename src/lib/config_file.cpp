@@ -34,7 +34,7 @@ Result<Previous> read_for_backup(const fs::path& from, const fs::path& to) {
     if (!S_ISREG(src_st.st_mode))
         return make_error("the source path is neither a regular file nor a symlink to a regular file");
 
-    // Emptying a backup that is the file itself would lose the old text.
+    // A backup that is the file itself would be renamed over the file.
     struct stat dst_st {};
     if (::stat(to.c_str(), &dst_st) == 0 && dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino)
         return make_error("the backup path is the configuration file itself");
@@ -45,36 +45,74 @@ Result<Previous> read_for_backup(const fs::path& from, const fs::path& to) {
     return previous;
 }
 
-// The backup gets the file's permission bits; a link at the backup path is followed.
-Result<void> write_backup(const fs::path& to, const Previous& previous) {
-    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, previous.perm));
+// Where the backup's bytes go: the backup path, or the file a link there
+// leads to (a dangling link too, as creating through it would).
+fs::path backup_target(const fs::path& backup) {
+    fs::path at = backup;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) break;
+        const fs::path target = fs::read_symlink(at, ec);
+        if (ec) break;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return at;
+}
+
+// Rewrites the backup in place, for a folder that takes no new file. It
+// keeps the owner's right to write it, or it would stop the next save there.
+Result<void> write_backup_in_place(const fs::path& to, const Previous& previous) {
+    const mode_t perm = previous.perm | S_IWUSR;
+    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, perm));
     if (!dst.valid()) return make_error(os_error_text(errno));
-    if (::fchmod(dst.get(), previous.perm) != 0) return make_error(os_error_text(errno));
-    if (int err = write_all(dst.get(), previous.bytes)) return make_error(os_error_text(err));
-    if (int err = close_checked(dst)) return make_error(os_error_text(err));
+    int err = ::fchmod(dst.get(), perm) == 0 ? 0 : errno;
+    if (err == 0) err = write_all(dst.get(), previous.bytes);
+    if (err == 0) err = close_checked(dst);
+    if (err != 0) return make_error(os_error_text(err));
+    return success();
+}
+
+// Written beside the backup and renamed over it, so that an existing backup,
+// whatever its permission bits, never stops a save. It gets the file's
+// permission bits.
+Result<void> write_backup(const fs::path& backup, const Previous& previous) {
+    const fs::path to = backup_target(backup);
+    std::string tmp = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
+    UniqueFd dst(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (!dst.valid() && (errno == EACCES || errno == EPERM)) return write_backup_in_place(to, previous);
+    if (!dst.valid()) return make_error(os_error_text(errno));
+    int err = ::fchmod(dst.get(), previous.perm) == 0 ? 0 : errno;
+    if (err == 0) err = write_all(dst.get(), previous.bytes);
+    if (err == 0) err = close_checked(dst);
+    if (err == 0 && ::rename(tmp.c_str(), to.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        return make_error(os_error_text(err));
+    }
     return success();
 }
 
 // Puts the old text back into the same file (through a link, keeping owner
 // and permission bits). Best effort: the caller reports the first failure.
-void restore(const fs::path& path, const std::string& previous) {
+bool restore(const fs::path& path, const std::string& previous) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd.valid()) return;
-    if (write_all(fd.get(), previous) == 0) (void)close_checked(fd);
+    if (!fd.valid()) return false;
+    return write_all(fd.get(), previous) == 0 && close_checked(fd) == 0;
 }
 
-// Opens (creating with 0666 less the umask, or emptying) and writes `content`.
-// Answers 0 or the error number.
-int rewrite(const fs::path& path, const std::string& content, const std::optional<std::string>& previous) {
+// Empties the open file and writes `content`. Answers 0 or the error number.
+int rewrite(UniqueFd& fd, const std::string& content) {
+    int err = ::ftruncate(fd.get(), 0) == 0 ? 0 : errno;
+    if (err == 0) err = write_all(fd.get(), content);
+    if (err == 0) err = close_checked(fd);
+    return err;
+}
+
+// A new file: created with 0666 less the umask. Answers 0 or the error number.
+int create(const fs::path& path, const std::string& content) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid()) return errno;
-    int err = write_all(fd.get(), content);
-    if (err == 0) err = close_checked(fd);
-    if (err != 0 && previous) {
-        fd.reset();
-        restore(path, *previous);
-    }
-    return err;
+    return rewrite(fd, content);
 }
 
 }  // namespace
@@ -105,22 +143,41 @@ Result<void> write_config(const std::string& content) {
 
     // Any failure to stat (absent, dangling link, unsearchable directory)
     // just means there is nothing to back up.
-    std::optional<std::string> previous;
     struct stat st {};
-    if (::stat(config.c_str(), &st) == 0) {
-        auto read = read_for_backup(config, backup);
-        if (!read) return make_error("Failed to create backup: " + read.error());
-        // A text of the user's is kept for good before anything is replaced.
-        if (!is_own_text(config, read.value().bytes)) {
-            auto kept = keep_copy(config, read.value().bytes, read.value().perm);
-            if (!kept) return make_error("Failed to keep a copy of the configuration: " + kept.error());
-        }
-        if (auto saved = write_backup(backup, read.value()); !saved)
-            return make_error("Failed to create backup: " + saved.error());
-        previous = std::move(read.value().bytes);
+    if (::stat(config.c_str(), &st) != 0) {
+        if (int err = create(config, content)) return make_error(os_error("Failed to write config", err));
+        record_own_text(config, content);
+        return success();
     }
 
-    if (int err = rewrite(config, content, previous)) return make_error(os_error("Failed to write config", err));
+    auto read = read_for_backup(config, backup);
+    if (!read) return make_error("Failed to create backup: " + read.error());
+    const Previous& previous = read.value();
+    // Opened before any copy is made: a save that cannot write the file
+    // leaves nothing behind. The file is rewritten in place, through a link.
+    UniqueFd out(::open(config.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!out.valid()) return make_error(os_error("Failed to write config", errno));
+
+    // A text of the user's is kept for good before anything is replaced,
+    // unless this save ends with the file as it was.
+    std::optional<fs::path> kept;
+    if (!is_own_text(config, previous.bytes)) {
+        auto copy = keep_copy(config, previous.bytes, previous.perm);
+        if (!copy) return make_error("Failed to keep a copy of the configuration: " + copy.error());
+        kept = std::move(copy).value();
+    }
+    auto drop_kept = [&] {
+        if (kept) ::unlink(kept->c_str());
+    };
+    if (auto saved = write_backup(backup, previous); !saved) {
+        drop_kept();
+        return make_error("Failed to create backup: " + saved.error());
+    }
+    if (int err = rewrite(out, content)) {
+        out.reset();
+        if (restore(config, previous.bytes)) drop_kept();
+        return make_error(os_error("Failed to write config", err));
+    }
     record_own_text(config, content);
     return success();
 }

@@ -4,12 +4,14 @@
 
 #include <string_view>
 
+#include "lib/os_error.hpp"
 #include "lib/process.hpp"
 #include "main/console.hpp"
 
 namespace tarnvik {
+namespace {
 
-int cli_main(int argc, char** argv, const CliActions& actions) {
+int run_option(int argc, char** argv, const CliActions& actions) {
     if (argc < 2) {
         actions.run_window();
         return 0;
@@ -38,6 +40,18 @@ int cli_main(int argc, char** argv, const CliActions& actions) {
     }
     actions.run_window();
     return 0;
+}
+
+}  // namespace
+
+int cli_main(int argc, char** argv, const CliActions& actions) {
+    const int status = run_option(argc, argv, actions);
+    // As the GNU tools do: output that was lost makes the run a failure.
+    if (int err = stdout_write_error()) {
+        write_all(STDERR_FILENO, os_error("tarnvik: write error", err) + "\n");
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace tarnvik

@@ -13,4 +13,7 @@ void print_colored(std::string_view colour, std::string_view tag, std::string_vi
 void print_help();
 void print_version();
 
+// The error number of the first write to standard output that failed, or 0.
+int stdout_write_error();
+
 }  // namespace tarnvik

@@ -1,23 +1,17 @@
 #include "update/extract.hpp"
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lib/os_error.hpp"
 #include "lib/process.hpp"
-#include "lib/unique_fd.hpp"
 #include "update/libraries.hpp"
 
 namespace tarnvik::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kReadBuffer = 32768;
 
 // Members get the work directory's absolute path in front of their names, so
 // libarchive's absolute-path refusal would refuse every one of them; the
@@ -100,9 +94,7 @@ bool link_target_allowed(std::string_view target) {
     return true;
 }
 
-Result<void> extract_archive(const fs::path& archive_path, const fs::path& dir) {
-    UniqueFd fd(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return make_error(os_error("Failed to open tarball", errno));
+Result<void> extract_archive(std::string_view bytes, const fs::path& dir) {
     auto libs = libraries();
     if (!libs) return extract_error(libs.error());
     const ArchiveLib& lib = libs.value()->archive;
@@ -119,7 +111,8 @@ Result<void> extract_archive(const fs::path& archive_path, const fs::path& dir) 
     lib.read_support_filter_gzip(in.get());
     lib.read_support_format_tar(in.get());
     lib.write_disk_set_options(out.get(), kWriteFlags);
-    if (lib.read_open_fd(in.get(), fd.get(), kReadBuffer) != ARCHIVE_OK) return extract_error(error_of(lib, in.get()));
+    if (lib.read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return extract_error(error_of(lib, in.get()));
 
     for (;;) {
         archive_entry* entry = nullptr;

@@ -16,8 +16,9 @@ Result<void> check_member_name(std::string_view name);
 // be chained into a way out ("b" -> ".", "a" -> "b/.."), so none is allowed.
 bool link_target_allowed(std::string_view target);
 
-// Reads `archive` through a 32 KiB buffer and writes every member below
-// `dir`. Errors: "Failed to open tarball: {}", "Failed to extract tarball: {}".
-Result<void> extract_archive(const std::filesystem::path& archive, const std::filesystem::path& dir);
+// Unpacks the archive's bytes, the very ones whose signature was checked
+// (never the file written from them, which could be replaced in between),
+// writing every member below `dir`. Error: "Failed to extract tarball: {}".
+Result<void> extract_archive(std::string_view archive, const std::filesystem::path& dir);
 
 }  // namespace tarnvik::update

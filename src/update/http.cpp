@@ -1,6 +1,7 @@
 #include "update/http.hpp"
 
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -34,6 +35,7 @@ struct Transfer {
     bool location_seen = false;
     bool status_refused = false;
     bool timed_out = false;
+    bool too_large = false;
     std::string body;
 };
 
@@ -65,6 +67,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
                 t->status_refused = true;
                 return 0;
             }
+            // A body announced too large is not begun.
+            curl_off_t length = -1;
+            t->libs->curl.easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0 && static_cast<std::uint64_t>(length) > t->options->max_body) {
+                t->too_large = true;
+                return 0;
+            }
         }
     }
     return line.size();
@@ -72,7 +81,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->final_at) t->body.append(data, size * count);
+    if (!t->final_at) return size * count;
+    if (size * count > t->options->max_body - t->body.size()) {
+        t->too_large = true;
+        return 0;
+    }
+    t->body.append(data, size * count);
     return size * count;
 }
 
@@ -92,6 +106,12 @@ CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
     if (t->libs->crypto.x509_store_load_file(store, t->options->extra_ca_file.c_str()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
+}
+
+std::string size_text(std::size_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 std::string duration_text(std::chrono::milliseconds d) {
@@ -158,6 +178,8 @@ HttpResponse http_get(const std::string& url, const HttpOptions& options) {
     HttpStage stage = t.final_at ? HttpStage::Body : HttpStage::Request;
 
     if (t.status_refused) return failed(HttpStage::Status, status_text(t.final_status));
+    if (t.too_large)
+        return failed(HttpStage::Body, "the body is larger than the limit of " + size_text(options.max_body));
     if (t.timed_out) {
         auto limit = t.final_at ? options.body_timeout : options.response_timeout;
         return failed(

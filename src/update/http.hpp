@@ -1,6 +1,7 @@
 #pragma once
 // One blocking HTTPS GET with the whole body kept in memory.
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,8 @@ struct HttpOptions {
     std::chrono::milliseconds response_timeout{30000};
     // From the final response's headers until the last byte of its body.
     std::chrono::milliseconds body_timeout{30000};
+    // The most of a body kept in memory; past it the GET fails at Body.
+    std::size_t max_body = std::size_t{1} << 20;
 };
 
 // Where a GET stopped.

@@ -81,7 +81,7 @@ void load(Libraries& l, std::string& error) {
         o.get(l.archive.read_free, "archive_read_free");
         o.get(l.archive.read_support_filter_gzip, "archive_read_support_filter_gzip");
         o.get(l.archive.read_support_format_tar, "archive_read_support_format_tar");
-        o.get(l.archive.read_open_fd, "archive_read_open_fd");
+        o.get(l.archive.read_open_memory, "archive_read_open_memory");
         o.get(l.archive.read_next_header, "archive_read_next_header");
         o.get(l.archive.read_data_block, "archive_read_data_block");
         o.get(l.archive.write_disk_new, "archive_write_disk_new");

@@ -53,7 +53,7 @@ struct ArchiveLib {
     decltype(&::archive_read_free) read_free;
     decltype(&::archive_read_support_filter_gzip) read_support_filter_gzip;
     decltype(&::archive_read_support_format_tar) read_support_format_tar;
-    decltype(&::archive_read_open_fd) read_open_fd;
+    decltype(&::archive_read_open_memory) read_open_memory;
     decltype(&::archive_read_next_header) read_next_header;
     decltype(&::archive_read_data_block) read_data_block;
     decltype(&::archive_write_disk_new) write_disk_new;

@@ -1,7 +1,6 @@
 #include "update/update.hpp"
 
 #include "lib/build_settings.hpp"
-#include "main/console.hpp"
 #include "update/extract.hpp"
 #include "update/http.hpp"
 #include "update/install.hpp"
@@ -15,10 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace update;
 
+// Far above a signature's 64 bytes.
+constexpr std::size_t max_signature_size = 4096;
+
 // The signature lies beside the archive: the same path plus ".sig", holding
 // the raw 64-byte Ed25519 signature of the archive's bytes.
-Result<void> verify_download(const std::string& archive, const UpdateSettings& settings, const HttpOptions& http) {
+Result<void> verify_download(const std::string& archive, const UpdateSettings& settings, HttpOptions http) {
     auto fail = [](const std::string& why) { return make_error("Update archive failed verification: " + why); };
+    http.max_body = max_signature_size;
     HttpResponse sig = http_get(settings.release_host + release_download_path() + ".sig", http);
     if (sig.error) {
         const char* what = sig.error->stage == HttpStage::Body ? "could not read the signature: "
@@ -57,14 +60,22 @@ std::string release_download_path() {
     return std::string("/releases/Tarnvik_") + build_settings::version + "_x86_64.tar.gz";
 }
 
-Result<void> do_update() { return do_update(update_settings_from_build()); }
+Result<void> do_update(UpdateReport report) {
+    UpdateSettings settings = update_settings_from_build();
+    settings.report = std::move(report);
+    return do_update(settings);
+}
 
 Result<void> do_update(const UpdateSettings& settings) {
     const std::string version = build_settings::version;
-    print_colored("blue", "[*]", "Tarnvik v" + version + " - Checking for updates...");
-    print_colored("blue", "[*]", "Downloading latest version...");
+    auto report = [&](std::string_view colour, std::string_view tag, const std::string& message) {
+        if (settings.report) settings.report(colour, tag, message);
+    };
+    report("blue", "[*]", "Tarnvik v" + version + " - Checking for updates...");
+    report("blue", "[*]", "Downloading latest version...");
 
-    HttpOptions http{settings.extra_ca_file, settings.response_timeout, settings.body_timeout};
+    HttpOptions http{settings.extra_ca_file, settings.response_timeout, settings.body_timeout,
+                     settings.max_archive_size};
     auto archive = download(settings, http);
     if (!archive) return make_error(archive.error());
     // Nothing is written before the archive is known to be ours.
@@ -75,8 +86,9 @@ Result<void> do_update(const UpdateSettings& settings) {
     const fs::path tarball = work_dir / "update.tar.gz";
     if (auto written = write_new_file(tarball, archive.value()); !written) return written;
 
-    print_colored("blue", "[*]", "Extracting update...");
-    if (auto extracted = extract_archive(tarball, work_dir); !extracted) return extracted;
+    report("blue", "[*]", "Extracting update...");
+    // From the verified bytes in memory: the file is only a record.
+    if (auto extracted = extract_archive(archive.value(), work_dir); !extracted) return extracted;
 
     InstallPaths paths;
     paths.new_executable = work_dir / "tarnvik";
@@ -91,18 +103,18 @@ Result<void> do_update(const UpdateSettings& settings) {
         paths.target = settings.running_executable;
     }
 
-    print_colored("blue", "[*]", "Installing update...");
+    report("blue", "[*]", "Installing update...");
     paths.staged = staged_path(paths.target);
     if (in_system_directory(paths.target, settings.system_directories)) {
-        print_colored("yellow", "[!]", "Installation requires administrator privileges...");
+        report("yellow", "[!]", "Installation requires administrator privileges...");
         if (auto installed = install_elevated(paths); !installed) return installed;
     } else {
         if (auto installed = install_direct(paths); !installed) return installed;
     }
 
     fs::remove_all(work_dir, ec);  // a leftover is removed by the next run anyway
-    print_colored("green", "[OK]", "Update completed successfully!");
-    print_colored("blue", "[*]", "Please restart Tarnvik to use the new version.");
+    report("green", "[OK]", "Update completed successfully!");
+    report("blue", "[*]", "Please restart Tarnvik to use the new version.");
     return success();
 }
 

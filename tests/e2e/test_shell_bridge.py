@@ -115,6 +115,53 @@ class BridgeTest(harness.AppTestCase):
         self.assertEqual(sorted(app.calls("browser")), sorted([[url], [after]]))
 
 
+# Sends a body built in the page (so tens of megabytes never cross the
+# driver) and answers {status, answer}.
+LARGE_BODY = r"""
+const [cmd, kind, size, done] = arguments;
+const nest = () => '['.repeat(size) + ']'.repeat(size);
+const body = kind === 'payload' ? '{"event":"deep-test","payload":' + nest() + '}'
+           : kind === 'argument' ? '{"content":"deep\\n","extra":' + nest() + '}'
+           : kind === 'values' ? '{"event":"deep-test","payload":[' + '0,'.repeat(size - 1) + '0]}'
+           : '['.repeat(size);
+fetch('tarnvik://localhost/__ipc/' + encodeURIComponent(cmd), {method: 'POST',
+      headers: {'Content-Type': 'application/json'}, body})
+  .then(r => r.json().then(answer => done({status: r.status, answer})))
+  .catch(e => done({status: 0, answer: 'fetch failed: ' + e}));
+"""
+
+TOO_DEEP = {"ok": False, "value": "the command's arguments nest deeper than 512 levels"}
+TOO_MANY = {"ok": False, "value": "the command's arguments hold more than 1000 values"}
+
+
+class BodyLimitsTest(harness.AppTestCase):
+    """Bodies nested deeper, or holding more values, than any the page sends
+    are refused before anything is built from them; the program stays up and
+    answers the next call."""
+
+    def test_bodies_past_the_limits_are_refused(self):
+        app = self.start_app(hyprctl=RUNNING)
+        config_file(app).parent.mkdir(parents=True)
+        cases = [
+            # command, what the body holds, how deep or how many, answer
+            ("shell:event.emit", "payload", 500, {"status": 200, "answer": {"ok": True, "value": None}}),
+            ("shell:event.emit", "payload", 1_000, {"status": 400, "answer": TOO_DEEP}),
+            ("shell:event.emit", "payload", 100_000, {"status": 400, "answer": TOO_DEEP}),
+            ("shell:event.emit", "payload", 1_000_000, {"status": 400, "answer": TOO_DEEP}),
+            ("write_config", "argument", 100_000, {"status": 400, "answer": TOO_DEEP}),
+            # 30 MB that never closes: refused at its 513th byte.
+            ("hyprctl", "unclosed", 30_000_000, {"status": 400, "answer": TOO_DEEP}),
+            ("shell:event.emit", "values", 900, {"status": 200, "answer": {"ok": True, "value": None}}),
+            # 60 MB of values, one level deep.
+            ("shell:event.emit", "values", 30_000_000, {"status": 400, "answer": TOO_MANY}),
+        ]
+        for cmd, kind, size, expected in cases:
+            with self.subTest(cmd=cmd, kind=kind, size=size):
+                self.assertEqual(app.execute_async(LARGE_BODY, cmd, kind, size), expected)
+                self.assertEqual(app.invoke("check_hyprland_running"), {"ok": True, "value": True})
+        self.assertFalse(config_file(app).exists())
+
+
 class OtherOriginsTest(harness.AppTestCase):
     """Each of these leaves frames or navigations behind: a run of its own."""
 

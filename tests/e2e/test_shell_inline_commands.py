@@ -87,9 +87,10 @@ class ClosingDuringASaveTest(harness.AppTestCase):
             hypr["dir"] = session.home / ".config" / "hypr"
             hypr["dir"].mkdir(parents=True)
             (hypr["dir"] / "hyprland.conf").write_text("old = 1\n")
-            # The save's backup goes into a pipe, so the save waits there
-            # until the test reads it.
-            os.mkfifo(hypr["dir"] / "hyprland.conf.backup")
+            # The record of the program's last text is a pipe: the save waits
+            # at its start to read it, until the test writes it, and at its
+            # end to write it, until the test reads it.
+            os.mkfifo(hypr["dir"] / ".hyprland.conf.tarnvik")
 
         app = self.start_app(before_start=files)
         wait_status(app, "Hyprland not running")
@@ -97,15 +98,18 @@ class ClosingDuringASaveTest(harness.AppTestCase):
                     " headers: {'Content-Type': 'application/json'}, body: JSON.stringify({content: 'new = 2\\n'})});")
         program = [pid for pid in app.app_pids() if Path(f"/proc/{pid}/comm").read_text().strip() == "tarnvik"]
         self.assertEqual(len(program), 1)
-        harness.wait_until(lambda: blocked_opening_a_pipe(program), what="the save to wait for its backup")
+        harness.wait_until(lambda: blocked_opening_a_pipe(program), what="the save to wait for the record")
 
         with x11.connect(app.xvfb.display) as conn:
             window = next(w for w in conn.mapped_top_level_windows()
                           if conn.name(w) == "Tarnvik - Hyprland Configuration")
             conn.request_close(window)
             harness.wait_until(lambda: window not in conn.mapped_top_level_windows(), what="the window to close")
-        with open(hypr["dir"] / "hyprland.conf.backup") as backup:
-            self.assertEqual(backup.read(), "old = 1\n")
+        with open(hypr["dir"] / ".hyprland.conf.tarnvik", "w") as record:
+            record.write("not a record of this text\n")
+        with open(hypr["dir"] / ".hyprland.conf.tarnvik") as record:
+            self.assertEqual(record.read().split()[-1], str(len("new = 2\n")))  # the record of the new text
+        self.assertEqual((hypr["dir"] / "hyprland.conf.backup").read_text(), "old = 1\n")
         harness.wait_until(lambda: not Path(f"/proc/{program[0]}").exists() or
                            Path(f"/proc/{program[0]}/stat").read_text().split()[2] == "Z",
                            what="the process to end")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -181,6 +182,8 @@ TEST_F(ConfigFileTest, FailedBackupLeavesTheFileAlone) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Failed to create backup: " + os_error_text(EISDIR));
     EXPECT_EQ(read_file(conf()), "keep me\n");
+    // The save did not go ahead, so it keeps no copy either.
+    EXPECT_EQ(kept_texts(), std::vector<std::string>{});
 }
 
 TEST_F(ConfigFileTest, LinkedConfigIsRewrittenThroughTheLink) {
@@ -324,6 +327,61 @@ TEST_F(ConfigFileTest, ACopyThatCannotBeMadeRefusesTheSave) {
     EXPECT_EQ(kept_texts(), std::vector<std::string>{});
 }
 
+// A read-only file as its owner sees it: the saves run in a helper that is
+// no longer root, so the bits really stop them. A save that cannot go ahead
+// leaves no copy behind and changes no backup, and once the file may be
+// written again the next save goes ahead, whatever the backup's bits.
+TEST_F(ConfigFileTest, ReadOnlyFileStopsOnlyTheSavesWhileItIsReadOnly) {
+    make_dir();
+    write_file(conf(), "by hand\n");
+    write_file(backup(), "older\n");
+    // The tree belongs to the user the helper becomes.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(home_.path().c_str(), 65534, 65534), 0);
+        for (const auto& e : fs::recursive_directory_iterator(home_.path()))
+            ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path();
+    }
+    auto save = [](const std::string& text) {
+        auto ran = process::run(TARNVIK_WRITE_CONFIG_UNPRIVILEGED, {text});
+        if (!ran) return "cannot run the helper: " + ran.error();
+        if (!ran.value().status.exited()) return "the helper did not exit: " + ran.value().err;
+        return ran.value().status.exit_code() == 0 ? std::string("saved") : ran.value().out + ran.value().err;
+    };
+    const std::string refused = "Failed to write config: " + os_error_text(EACCES);
+
+    ::chmod(conf().c_str(), 0444);
+    for (const char* attempt : {"first save", "second save"}) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(save(attempt), refused);
+        EXPECT_EQ(read_file(conf()), "by hand\n");
+        EXPECT_EQ(read_file(backup()), "older\n");
+        EXPECT_EQ(kept_texts(), std::vector<std::string>{});
+    }
+
+    ::chmod(conf().c_str(), 0644);
+    ::chmod(backup().c_str(), 0444);  // as an earlier save of a read-only file left it
+    EXPECT_EQ(save("third save"), "saved");
+    EXPECT_EQ(read_file(conf()), "third save");
+    EXPECT_EQ(read_file(backup()), "by hand\n");
+    EXPECT_EQ(permission_bits(backup()), 0644u);
+    EXPECT_EQ(kept_texts(), std::vector<std::string>{"by hand\n"});
+
+    ::chmod(backup().c_str(), 0444);
+    EXPECT_EQ(save("fourth save"), "saved");
+    EXPECT_EQ(read_file(backup()), "third save");
+
+    // In a folder the user may not write in, nothing can go beside the
+    // backup; the program's own text needs no copy, and the backup, which
+    // the user may write, is rewritten in place.
+    ::chmod(hypr().c_str(), 0555);
+    EXPECT_EQ(save("fifth save"), "saved");
+    EXPECT_EQ(read_file(conf()), "fifth save");
+    EXPECT_EQ(read_file(backup()), "fourth save");
+    EXPECT_EQ(save("sixth save"), "saved");
+    EXPECT_EQ(read_file(backup()), "fifth save");
+    EXPECT_EQ(kept_texts(), std::vector<std::string>{"by hand\n"});
+}
+
 // The rewrite runs in a helper under RLIMIT_FSIZE (SIGXFSZ ignored), so the
 // write really fails part-way with EFBIG, as on a full disk.
 TEST_F(ConfigFileTest, WriteThatFailsPartWayPutsTheOldTextBack) {
@@ -357,6 +415,8 @@ TEST_F(ConfigFileTest, WriteThatFailsPartWayPutsTheOldTextBack) {
             EXPECT_EQ(read_file(conf()), old_text);
         }
         EXPECT_EQ(read_file(backup()), old_text);
+        // Only the save that went through keeps the user's text.
+        EXPECT_EQ(kept_texts(), std::vector<std::string>{old_text});
     }
 }
 

@@ -47,10 +47,11 @@ std::string slurp(const std::string& path) {
 
 // Runs the executable with stdout and stderr redirected to files (not a
 // terminal), and without a display so the graphical start fails fast.
-Outcome run_exe(const std::vector<std::string>& args) {
+// `stdout_to` replaces the file for standard output (e.g. "/dev/full").
+Outcome run_exe(const std::vector<std::string>& args, const std::string& stdout_to = "") {
     char dir_tmpl[] = "/tmp/tarnvik-cli-XXXXXX";
     std::string dir = mkdtemp(dir_tmpl);
-    std::string out_path = dir + "/out", err_path = dir + "/err";
+    std::string out_path = stdout_to.empty() ? dir + "/out" : stdout_to, err_path = dir + "/err";
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -85,7 +86,7 @@ Outcome run_exe(const std::vector<std::string>& args) {
         o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
     posix_spawn_file_actions_destroy(&fa);
-    o.out = slurp(out_path);
+    if (stdout_to.empty()) o.out = slurp(out_path);
     o.err = slurp(err_path);
     std::filesystem::remove_all(dir);
     return o;
@@ -152,6 +153,29 @@ TEST(Cli, FailedUpdateEndsWithAnErrorLine) {
         EXPECT_EQ(o.out.find('\n', pos), o.out.size() - 1);
         // The updater opens its libraries when it runs: it fails later.
         EXPECT_EQ(o.out.find("cannot load"), std::string::npos) << o.out;
+    }
+}
+
+// As the GNU tools do: output that could not be written is a failure, said
+// once on standard error.
+TEST(Cli, OutputThatCannotBeWrittenEndsWithStatusOne) {
+    const std::string full = "tarnvik: write error: No space left on device (os error 28)\n";
+    struct Case {
+        std::string arg;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"--version", full},
+        {"-v", full},
+        {"--help", full},
+        {"-h", full},
+        {"--bogus", "Unknown option: --bogus\n" + full},
+        {"--update", full},  // its status lines and its error line are lost
+    };
+    for (const Case& c : cases) {
+        Outcome o = run_exe({c.arg}, "/dev/full");
+        EXPECT_EQ(o.status, 1) << c.arg;
+        EXPECT_EQ(o.err, c.err) << c.arg;
     }
 }
 

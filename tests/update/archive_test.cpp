@@ -208,11 +208,25 @@ TEST(UpdateMemberRules, NamesAndLinkTargets) {
     EXPECT_EQ(check_member_name("x/../../y").error(), "member \"x/../../y\" leads out of the work directory");
 }
 
-TEST(UpdateExtract, MissingTarballCannotBeOpened) {
-    TempDir dir;
-    auto r = tarnvik::update::extract_archive(dir.path() / "none.tar.gz", dir.path());
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Failed to open tarball: No such file or directory (os error 2)");
+// The archive on disk is only a record: what gets unpacked is the bytes the
+// signature was checked on, so nothing that replaces the file after the
+// check reaches the install.
+TEST_F(Archive, AnArchiveSwappedOnDiskAfterTheCheckIsNotWhatGetsInstalled) {
+    publish(make_tar_gz({{"tarnvik", Member::File, kNewExecutable}}));
+    const std::string swapped = make_tar_gz({{"tarnvik", Member::File, "#!/bin/sh\necho swapped\n"}});
+    auto s = settings();
+    bool swapped_in = false;
+    // The file is written and the unpacking not yet begun when this line comes.
+    s.report = [&](std::string_view colour, std::string_view tag, std::string_view message) {
+        tarnvik::print_colored(colour, tag, message);
+        if (message != "Extracting update...") return;
+        write_file(work_dir() / "update.tar.gz", swapped);
+        swapped_in = true;
+    };
+    Run run = run_update(s);
+    ASSERT_TRUE(run.result.ok()) << run.result.error();
+    ASSERT_TRUE(swapped_in);
+    EXPECT_EQ(read_file(target_), kNewExecutable);
 }
 
 }  // namespace

@@ -189,6 +189,51 @@ TEST_F(Download, TimeLimitsForTheResponseAndForTheBody) {
     }
 }
 
+// A host cannot make the update hold more than the limit in memory: a body
+// announced larger stops at its headers, one sent in chunks when it passes
+// the limit; either before the signature is asked for.
+TEST_F(Download, BodiesPastTheSizeLimitAreRefusedBeforeTheSignatureCheck) {
+    struct Case {
+        const char* how;
+        std::size_t size;
+        std::optional<std::size_t> limit;  // none: the program's own
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {".length", std::size_t{300} << 20, std::nullopt,
+         "Failed to read response: the body is larger than the limit of 256 MiB"},
+        {".chunked", std::size_t{2} << 20, std::size_t{1} << 20,
+         "Failed to read response: the body is larger than the limit of 1 MiB"},
+        {".length", std::size_t{1} << 20, std::size_t{1} << 20, "Binary not found in update archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.size));
+        fs::remove_all(host_->root());
+        fs::remove_all(work_dir());
+        host_->put(archive_path() + c.how, std::to_string(c.size));
+        // Signed as sent, so only the size can stop it (the 300 MiB one need
+        // not be signed: it must stop long before any signature is read).
+        const bool small = c.size <= (std::size_t{8} << 20);
+        host_->put(archive_path() + ".sig", sign(small ? std::string(c.size, '\0') : "other", signing_key()));
+        auto s = settings();
+        if (c.limit) s.max_archive_size = *c.limit;
+        const std::size_t before = host_->requests().size();
+
+        Run run = run_update(s);
+        EXPECT_FALSE(run.result.ok());
+        EXPECT_EQ(run.result.error(), c.message);
+        const auto seen = host_->requests();
+        const bool signature_asked = std::any_of(seen.begin() + static_cast<long>(before), seen.end(),
+                                                 [](auto& r) { return r.find(".sig ") != std::string::npos; });
+        if (c.message.rfind("Failed to read response", 0) == 0) {
+            EXPECT_FALSE(signature_asked);
+            expect_untouched();
+        } else {
+            EXPECT_TRUE(signature_asked);  // a body at the limit is still taken
+        }
+    }
+}
+
 TEST_F(Download, BadOrMissingSignatureReplacesNothing) {
     const std::string archive = make_tar_gz({{"tarnvik", Member::File, kNewExecutable}});
     const std::string good = sign(archive, signing_key());

@@ -4,7 +4,9 @@
 Serves the files under --root. Beside a path P, a file P.redirect answers
 302 to the address it holds, P.status answers with that status and no body,
 P.stall-headers never answers, P.stall-body sends the headers and half the
-body, then stalls. Anything else is 404. Every request is logged to --log as
+body, then stalls. P.length holding N answers N zero bytes with that
+Content-Length, P.chunked holding N answers them in chunks without one.
+Anything else is 404. Every request is logged to --log as
 "<path> <Accept header>". The chosen port is printed as the first line.
 """
 import argparse
@@ -39,6 +41,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"x" * 1000)
             self.wfile.flush()
             time.sleep(STALL_SECONDS)
+            return
+        if os.path.isfile(local + ".length") or os.path.isfile(local + ".chunked"):
+            chunked = os.path.isfile(local + ".chunked")
+            with open(local + (".chunked" if chunked else ".length")) as f:
+                size = int(f.read().strip())
+            self.send_response(200)
+            if chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Content-Length", str(size))
+            self.end_headers()
+            piece = b"\0" * 65536
+            try:
+                while size > 0:
+                    n = min(size, len(piece))
+                    self.wfile.write(b"%x\r\n%s\r\n" % (n, piece[:n]) if chunked else piece[:n])
+                    size -= n
+                if chunked:
+                    self.wfile.write(b"0\r\n\r\n")
+            except (ConnectionError, ssl.SSLError):
+                pass  # the client stopped reading: what the size tests want
             return
         if os.path.isfile(local + ".redirect"):
             with open(local + ".redirect") as f:

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lib/process.hpp"
+#include "main/console.hpp"
 #include "temp_env.hpp"
 #include "update/update.hpp"
 
@@ -276,6 +277,7 @@ protected:
         s.extra_ca_file = pki_.cert("ca").string();
         s.running_executable = target_;
         s.system_directories = {"/usr", "/opt", "/bin"};
+        s.report = tarnvik::print_colored;
         return s;
     }
 

@@ -9,6 +9,7 @@
 #include "shell/glib_main_queue.hpp"
 #include "shell/gtk/g_object_ptr.hpp"
 #include "shell/ipc_gate.hpp"
+#include "shell/page_json.hpp"
 #include "shell/page_origin.hpp"
 
 namespace tarnvik::shell {
@@ -95,10 +96,9 @@ void dispatch_call(std::unique_ptr<BodyRead> read) {
     } else if (read->data.empty()) {
         args = Json(nullptr);
     } else {
-        Json parsed = Json::parse(read->data, nullptr, false);
-        if (parsed.is_discarded())
-            return refuse_request(read->request.get(), 400, "the command's arguments are not valid JSON");
-        args = std::move(parsed);
+        auto parsed = parse_page_json(read->data);
+        if (!parsed) return refuse_request(read->request.get(), 400, parsed.error());
+        args = std::move(parsed).value();
     }
     // Finished on the main loop, also when an install task answers from its
     // thread, and only after the page has run the events the command emitted.

@@ -1,4 +1,5 @@
 import { errorText, type Backend } from '../commands';
+import { inSaveTurn } from '../shell/save_queue';
 import type { ShowToast } from '../shell/toast.svelte';
 import { buildBindLines, replaceBindLines } from './bind_lines';
 import { categoryForDispatcher, describeKeybind } from './describe';
@@ -184,8 +185,11 @@ export class KeybindsState {
         // Built before the first wait: later changes reach only the next Apply All.
         const bindLines = buildBindLines(this.keybindList);
         try {
-            const fileText = await this.#backend.invoke('read_config');
-            await this.#backend.invoke('write_config', { content: replaceBindLines(fileText, bindLines) });
+            // The read belongs to the save: nothing may be written in between.
+            await inSaveTurn(this.#backend, async () => {
+                const fileText = await this.#backend.invoke('read_config');
+                await this.#backend.invoke('write_config', { content: replaceBindLines(fileText, bindLines) });
+            });
             await this.#backend.invoke('reload_hyprland');
             this.#showToast('Keybinds applied!', 'success');
         } catch (err) {

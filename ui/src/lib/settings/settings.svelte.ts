@@ -1,4 +1,5 @@
 import { errorText, type Backend } from '../commands';
+import { inSaveTurn } from '../shell/save_queue';
 import type { ShowToast } from '../shell/toast.svelte';
 import { generateConfigText, parseConfigText } from './config_text';
 import { defaultSettings, type Settings } from './model';
@@ -35,7 +36,7 @@ export class SettingsState {
     saveConfig = async () => {
         const content = this.generateConfigText();
         try {
-            await this.#backend.invoke('write_config', { content });
+            await inSaveTurn(this.#backend, () => this.#backend.invoke('write_config', { content }));
             this.#showToast('Configuration saved!', 'success');
         } catch (err) {
             this.#showToast(`Failed to save: ${errorText(err)}`, 'error');

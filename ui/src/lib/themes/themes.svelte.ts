@@ -1,5 +1,6 @@
 import { errorText, type Backend } from '../commands';
 import { settingsToJson, type Settings } from '../settings/model';
+import { inSaveTurn } from '../shell/save_queue';
 import type { ShowToast } from '../shell/toast.svelte';
 import { mergeThemeSettings } from './merge';
 import { installName } from './summary';
@@ -92,7 +93,9 @@ export class ThemeState {
             this.#settings.settings = mergeThemeSettings(this.#settings.settings, theme.settings);
         }
         try {
-            if (config !== '') await this.#backend.invoke('write_config', { content: config });
+            if (config !== '') {
+                await inSaveTurn(this.#backend, () => this.#backend.invoke('write_config', { content: config }));
+            }
             await this.#backend.invoke('reload_hyprland');
         } catch (err) {
             this.#showToast(`Failed to install theme: ${errorText(err)}`, 'error');
