@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "lib/command_args.hpp"
+#include "lib/install_lock.hpp"
 #include "lib/running_installs.hpp"
 
 namespace tarnvik {
@@ -28,8 +29,8 @@ void answer_null(Responder& respond, const Result<void>& r) {
 
 // Inline commands run one after another on their worker.
 using InlineFn = void (*)(const ArgReader&, Commands&, Responder&);
-// Task commands run on a worker thread of the runtime.
-using TaskFn = void (*)(CommandRequest&, Commands&);
+// Task commands run on a worker thread of the runtime; the dispatcher answers.
+using TaskFn = Result<void> (*)(CommandRequest&, Commands&);
 
 struct Entry {
     InlineFn inline_fn = nullptr;
@@ -72,32 +73,24 @@ const std::unordered_map<std::string_view, Entry>& table() {
         {"check_hyprland_in_repos",
          {[](const ArgReader&, Commands& c, Responder& r) { r.resolve(Json(c.check_hyprland_in_repos())); }}},
         {"install_hyprland_deps",
-         {nullptr,
-          [](CommandRequest& req, Commands& c) {
-              AppHandlePtr app = req.app;
-              answer_null(req.respond, c.install_hyprland_deps(app));
-          }}},
+         {nullptr, [](CommandRequest& req, Commands& c) { return c.install_hyprland_deps(req.app); }}},
         {"install_hyprland_package",
          {nullptr,
-          [](CommandRequest& req, Commands& c) {
-              AppHandlePtr app = req.app;
+          [](CommandRequest& req, Commands& c) -> Result<void> {
               auto pm = ArgReader(req.args, req.name).text("packageManager");
-              if (!pm) return req.respond.reject(pm.error());
-              answer_null(req.respond, c.install_hyprland_package(app, pm.value()));
+              if (!pm) return make_error(pm.error());
+              return c.install_hyprland_package(req.app, pm.value());
           }}},
         {"build_hyprland_from_source",
-         {nullptr,
-          [](CommandRequest& req, Commands& c) {
-              AppHandlePtr app = req.app;
-              answer_null(req.respond, c.build_hyprland_from_source(app));
-          }}},
+         {nullptr, [](CommandRequest& req, Commands& c) { return c.build_hyprland_from_source(req.app); }}},
     };
     return t;
 }
 
 }  // namespace
 
-bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime, InTurn& in_turn) {
+bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime, InTurn& in_turn,
+              const InstallLock& one_install) {
     const auto& t = table();
     auto it = t.find(request.name);
     if (it == t.end()) return false;
@@ -113,11 +106,22 @@ bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& r
         });
         return true;
     }
+    // Taken here, on the caller's thread, so of two calls in a row the
+    // second is refused at once rather than queued behind the first.
+    auto turn = one_install.take();
+    if (!turn) {
+        owned->respond.reject(turn.error());
+        return true;
+    }
     // Counted from here, not from the task's start, so a window closed before
     // a worker takes the task up still waits for it.
     auto hold = std::make_shared<RunningInstalls::Hold>(RunningInstalls::process().hold());
-    asio::post(runtime, [owned, hold, fn = entry.task_fn, &commands] {
-        fn(*owned, commands);
+    auto held = std::make_shared<InstallLock::Turn>(std::move(turn).value());
+    asio::post(runtime, [owned, hold, held, fn = entry.task_fn, &commands] {
+        Result<void> result = fn(*owned, commands);
+        // Free before the answer: a page may start the next install as soon as it has it.
+        held->reset();
+        answer_null(owned->respond, result);
         hold->reset();
     });
     return true;
