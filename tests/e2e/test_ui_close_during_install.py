@@ -62,7 +62,7 @@ WRAPPER = '''#!/bin/bash
 echo $? > "{status}.part" && mv "{status}.part" "{status}"
 '''
 
-QUICK_DEPS = {"apt": harness.answer(stdout="Setting up meson ...\n")}
+QUICK_DEPS = {"apt-get": harness.answer(stdout="Setting up meson ...\n")}
 
 
 class Chatty:

@@ -171,7 +171,7 @@ class DependencyInstallTest(harness.AppTestCase):
     def test_lines_show_then_continue_builds_and_a_failed_build_offers_retry(self):
         lines = [f"Setting up package-{i:02d} ..." for i in range(1, 61)]
         fakes = machine("apt")
-        fakes["pkexec"] = {"apt": harness.answer(stdout="\n".join(lines) + "\n")}
+        fakes["pkexec"] = {"apt-get": harness.answer(stdout="\n".join(lines) + "\n")}
         fakes["bash"] = {"*": harness.answer(stdout="=== Building Hyprland and dependencies from source ===\n",
                                              stderr="cmake: command not found\n", status=127)}
         app = self.start_app(fakes=fakes)
@@ -189,7 +189,7 @@ class DependencyInstallTest(harness.AppTestCase):
         self.assertEqual([ended["closeButton"], ended["turning"]], [True, False])
         calls = app.calls("pkexec")
         self.assertEqual(len(calls), 1)
-        self.assertEqual(calls[0][:4], ["apt", "install", "-y", "meson"])
+        self.assertEqual(calls[0][:4], ["apt-get", "install", "-y", "meson"])
         self.assertEqual([len(calls[0]), calls[0][-1]], [62, "wayland-protocols"])
         line = app.execute(STATUS)
         self.assertTrue(line is None or "ependencies" not in line[0], f"a dependency install shows no message: {line}")
