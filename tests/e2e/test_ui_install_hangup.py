@@ -4,9 +4,9 @@ SIGHUP), but not the install's child, which writes its last line and ends
 normally; then Tarnvik exits with status 0.
 
 The terminal is a pseudo-terminal of a wrapper that the driver starts as
-its browser. It runs Tarnvik under `bash -c` (bash hands the terminal's
-session to Tarnvik itself) or types the command into an interactive bash
-(Tarnvik a foreground job, which bash hangs up as well), and hangs up by
+its browser. It runs Tarnvik under `bash -c` (Tarnvik in bash's process
+group, hung up when bash dies of the hang-up) or types the command into an
+interactive bash (Tarnvik a foreground job, which bash hangs up), and hangs up by
 closing the terminal's master side when the test signals it. Orphans
 come to the wrapper, so it learns Tarnvik's exit status either way."""
 
@@ -37,7 +37,10 @@ command = shlex.join([{exe!r}, *sys.argv[1:]])
 pid, master = pty.fork()
 if pid == 0:
     if {mode!r} == "bash -c":
-        os.execv("/bin/bash", ["bash", "-c", command])
+        # A command after Tarnvik's keeps bash from handing it its own process:
+        # bash leads the session, dies of the hang-up, and the kernel hangs up
+        # its process group, which Tarnvik shares.
+        os.execv("/bin/bash", ["bash", "-c", command + "; echo ended"])
     os.execv("/bin/bash", ["bash", "--norc", "--noprofile", "-i"])
 with open(os.path.join(out, "wrapper.pid"), "w") as f:
     f.write(str(os.getpid()))
