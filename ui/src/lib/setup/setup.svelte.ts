@@ -3,7 +3,7 @@ import { GUIDE_URL } from '../config';
 import { appendLines } from './install_log';
 import type { Connection } from '../shell/connection.svelte';
 import type { ShowToast } from '../shell/toast.svelte';
-import { dialogEndButtons, dialogView, distroIcon, type InstallRun } from './views';
+import { dialogEndButtons, dialogView, distroIcon, endButtons, type InstallFailure, type InstallRun } from './views';
 
 /** The install dialog keeps only this many output lines. */
 export const MAX_INSTALL_LOGS = 50;
@@ -30,6 +30,8 @@ export class SetupState {
     installModalOpen = $state(false);
     /** The kind of the last run started; picks the dialog's view once it has ended. */
     lastRun = $state<InstallRun | null>(null);
+    /** The last run's refusal, which the dialog shows until a run starts or "Close". */
+    installError = $state<InstallFailure | null>(null);
 
     readonly guideUrl: string;
     readonly distroIcon = distroIcon;
@@ -136,6 +138,7 @@ export class SetupState {
         if (this.installing) return;
         this.installing = true;
         this.lastRun = flow.run;
+        this.installError = null;
         this.installLogs = [];
         this.installStatus = flow.startText;
         this.installModalOpen = true;
@@ -145,6 +148,7 @@ export class SetupState {
                 await flow.call();
                 answered = true;
             } catch (err) {
+                this.installError = { lead: flow.failureLead, text: errorText(err) };
                 this.#showToast(flow.failureLead + errorText(err), 'error');
             }
             if (answered) await flow.onSuccess();
@@ -172,8 +176,16 @@ export class SetupState {
         return dialogEndButtons(this);
     }
 
-    /** "Build Hyprland" and "Start Installation Wizard": opens the dialog, starts nothing. */
+    /**
+     * "Build Hyprland" and "Start Installation Wizard": opens the dialog, starts
+     * nothing. After a run that ended well it opens on the options, so that a
+     * new run can start; a dependency install's end still offers the build.
+     */
     openInstall = () => {
+        if (!this.installing && !this.installError && endButtons(this.installStatus) === 'done') {
+            this.installLogs = [];
+            this.lastRun = null;
+        }
         this.installModalOpen = true;
     };
 
@@ -189,6 +201,8 @@ export class SetupState {
     dismissInstall = () => {
         if (this.installing) return;
         this.installLogs = [];
+        this.installError = null;
+        this.lastRun = null;
         this.installModalOpen = false;
     };
 
