@@ -13,8 +13,9 @@ namespace tarnvik {
 // exactly once, from the worker that runs it: an inline command (its
 // arguments decoded there too) on `in_turn`, one at a time in the order
 // dispatched; an install command as a task of its own on `runtime`, or, while
-// another holds `one_install`, refused at once.
+// another holds `one_install`, refused at once. `current_install` and
+// `wait_for_install` tell a page that comes back about the install under way.
 bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime, InTurn& in_turn,
-              const InstallLock& one_install);
+              InstallLock& one_install);
 
 }  // namespace tarnvik

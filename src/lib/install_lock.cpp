@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "lib/os_error.hpp"
 
@@ -48,16 +51,70 @@ InstallLock& InstallLock::user() {
     return *lock;
 }
 
-Result<InstallLock::Turn> InstallLock::take() const {
+void InstallLock::Turn::reset() {
+    if (auto* owner = std::exchange(owner_, nullptr)) {
+        std::lock_guard lock(owner->mutex_);
+        owner->here_.reset();
+    }
+    fd_.reset();
+}
+
+Result<InstallLock::Turn> InstallLock::take(std::string command) {
     if (!unusable_.empty()) return make_error(unusable_);
     // Close-on-exec: a child that inherited it would hold the lock for as long as it ran.
     UniqueFd fd(::open(file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return make_error(os_error("Failed to open the install lock", errno));
     for (;;) {
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return Turn(std::move(fd));
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) break;
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return make_error(std::string(install_running_text));
         return make_error(os_error("Failed to take the install lock", errno));
+    }
+    std::lock_guard lock(mutex_);
+    here_ = Running{std::move(command), ""};
+    return Turn(*this, std::move(fd));
+}
+
+void InstallLock::note_progress(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (here_) here_->status = std::string(text);
+}
+
+std::optional<InstallLock::Running> InstallLock::running() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (here_) return here_;
+    }
+    if (held_elsewhere()) return Running{};
+    return std::nullopt;
+}
+
+// A shared lock, let go at once, is free exactly when no install holds the
+// exclusive one; an install that starts in that instant is refused once.
+bool InstallLock::held_elsewhere() const {
+    if (!unusable_.empty()) return false;
+    UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return false;  // no file: nobody ever took it
+    for (;;) {
+        if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return false;
+        if (errno != EINTR) return errno == EWOULDBLOCK;
+    }
+}
+
+void InstallLock::when_free(std::function<void()> fn) const {
+    UniqueFd fd(unusable_.empty() ? ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (!fd.valid()) return fn();
+    auto call = std::make_shared<std::function<void()>>(std::move(fn));
+    try {
+        // Blocks in flock until the holder lets go, whichever process it is.
+        std::thread([fd = std::move(fd), call] {
+            while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
+            }
+            ::flock(fd.get(), LOCK_UN);
+            (*call)();
+        }).detach();
+    } catch (const std::system_error&) {
+        (*call)();
     }
 }
 

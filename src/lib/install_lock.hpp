@@ -7,8 +7,12 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/result.hpp"
 #include "lib/unique_fd.hpp"
@@ -25,12 +29,31 @@ public:
     class Turn {
     public:
         Turn() = default;
-        explicit Turn(UniqueFd fd) : fd_(std::move(fd)) {}
+        Turn(InstallLock& owner, UniqueFd fd) : owner_(&owner), fd_(std::move(fd)) {}
+        Turn(Turn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), fd_(std::move(other.fd_)) {}
+        Turn& operator=(Turn&& other) noexcept {
+            if (this != &other) {
+                reset();
+                owner_ = std::exchange(other.owner_, nullptr);
+                fd_ = std::move(other.fd_);
+            }
+            return *this;
+        }
+        ~Turn() { reset(); }
+
         bool held() const { return fd_.valid(); }
-        void reset() { fd_.reset(); }
+        void reset();
 
     private:
+        InstallLock* owner_ = nullptr;
         UniqueFd fd_;
+    };
+
+    // An install under way: this process's own (its command and last
+    // progress text), or another Tarnvik's (both empty).
+    struct Running {
+        std::string command;
+        std::string status;
     };
 
     explicit InstallLock(std::filesystem::path file) : file_(std::move(file)) {}
@@ -42,14 +65,26 @@ public:
     static InstallLock& user();
 
     // Never waits: `install_running_text` when another holds the lock, or the
-    // reason the file could not be opened.
-    Result<Turn> take() const;
+    // reason the file could not be opened. `command` names what the turn is for.
+    Result<Turn> take(std::string command);
+
+    // The progress text of this process's install, for a page that asks later.
+    void note_progress(std::string_view text);
+    std::optional<Running> running() const;
+
+    // Calls fn once nobody holds the lock, on a thread of its own (at once
+    // when the file cannot be opened).
+    void when_free(std::function<void()> fn) const;
 
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    bool held_elsewhere() const;
+
     std::filesystem::path file_;
     std::string unusable_;
+    mutable std::mutex mutex_;
+    std::optional<Running> here_;
 };
 
 // Where the user's lock lives: runtime_dir when it is an absolute path,

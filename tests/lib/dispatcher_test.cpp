@@ -404,9 +404,46 @@ TEST_F(DispatcherTest, AnInstallIsRefusedWhileAnotherRunsAndStartsOnceItHasEnded
     }
 }
 
+// A page that comes back asks what runs, then waits for its end.
+TEST_F(DispatcherTest, APageThatComesBackLearnsOfTheInstallAndItsEnd) {
+    struct Reporting : GatedInstalls {
+        std::promise<void> reported;
+        Result<void> install_hyprland_deps(const AppHandlePtr& app) override {
+            app->emit("install-progress", "Installing build dependencies...");
+            app->emit("install-log", "Reading package lists...");
+            reported.set_value();
+            return run();
+        }
+    } bodies;
+    auto ask = [&](const char* name, AnswerBox& answer) {
+        return dispatch(CommandRequest{name, Json::object(), nullptr, answer.responder()}, bodies, pool, in_turn,
+                        one_install);
+    };
+    AnswerBox idle, install, running, waited;
+    ASSERT_TRUE(ask("current_install", idle));
+    EXPECT_EQ(idle.wait_one().value, Json(nullptr));
+
+    ASSERT_TRUE(ask("install_hyprland_deps", install));
+    bodies.reported.get_future().wait();
+    ASSERT_TRUE(ask("current_install", running));
+    EXPECT_EQ(running.wait_one().value,
+              Json::parse(R"({"command":"install_hyprland_deps","status":"Installing build dependencies..."})"));
+    AnswerBox after_wait;
+    ASSERT_TRUE(ask("wait_for_install", waited));
+    ASSERT_TRUE(ask("current_install", after_wait));
+    EXPECT_FALSE(after_wait.wait_one().value.is_null()) << "a wait holds up no inline command after it";
+    EXPECT_EQ(waited.count(), 0u);
+
+    bodies.release.set_value();
+    EXPECT_TRUE(install.wait_one().ok);
+    CommandAnswer ended = waited.wait_one();
+    EXPECT_TRUE(ended.ok);
+    EXPECT_EQ(ended.value, Json(nullptr));
+}
+
 TEST_F(DispatcherTest, AnInstallIsRefusedWhileAnotherProcessHoldsTheLock) {
     InstallLock elsewhere(tmp / "install.lock");
-    auto turn = elsewhere.take();
+    auto turn = elsewhere.take("build_hyprland_from_source");
     ASSERT_TRUE(turn.ok()) << turn.error();
     ASSERT_TRUE(call("build_hyprland_from_source", Json::object()));
     CommandAnswer a = box.wait_one();
