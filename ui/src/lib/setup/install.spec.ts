@@ -419,3 +419,74 @@ describe('openGuide', () => {
         expect(show).not.toHaveBeenCalled();
     });
 });
+
+describe('rejoinInstall', () => {
+    it('shows nothing new when no install runs', async () => {
+        const { setup, bridge } = await setupWith({ current_install: null });
+        await setup.rejoinInstall();
+        expect(bridge.log).toEqual(['current_install']);
+        expect([setup.installing, setup.installModalOpen, view(setup)]).toEqual([false, false, ['options', null]]);
+    });
+
+    it("shows this Tarnvik's install running with its status and lines, until it has ended", async () => {
+        const [ended, answer] = hold();
+        const { setup, bridge } = await setupWith({
+            current_install: { command: 'install_hyprland_deps', status: 'Installing build dependencies...' },
+            wait_for_install: answer,
+            get_system_info: NOT_INSTALLED,
+            check_hyprland_in_repos: false,
+        });
+        await setup.rejoinInstall();
+        expect([setup.installing, setup.installModalOpen, setup.installStatus, setup.lastRun, view(setup)]).toEqual([
+            true,
+            true,
+            'Installing build dependencies...',
+            'deps',
+            ['progress', null],
+        ]);
+        // Its events reach this page too; nothing here starts a second run.
+        bridge.emit('install-log', 'Unpacking meson ...');
+        await setup.installFromPackages();
+        await setup.installDependencies();
+        await setup.buildFromSource();
+        setup.closeInstall();
+        expect(bridge.log).toEqual(['current_install', 'wait_for_install']);
+        expect([setup.installModalOpen, setup.installLogs]).toEqual([true, ['Unpacking meson ...']]);
+
+        bridge.emit('install-progress', 'Dependencies installed successfully!');
+        ended.resolve(null);
+        await settle();
+        expect(setup.installing).toBe(false);
+        expect(view(setup)).toEqual(['progress', 'continue']);
+        expect(bridge.log).toEqual(['current_install', 'wait_for_install', 'get_system_info', 'check_hyprland_in_repos']);
+    });
+
+    it("shows another Tarnvik's install running, then offers a run once it has ended", async () => {
+        const [ended, answer] = hold();
+        const { setup, bridge } = await setupWith({
+            current_install: { command: null, status: '' },
+            wait_for_install: answer,
+            get_system_info: NOT_INSTALLED,
+            check_hyprland_in_repos: false,
+        });
+        await setup.rejoinInstall();
+        expect([setup.installing, setup.installStatus, setup.lastRun, view(setup)]).toEqual([
+            true,
+            'Another Tarnvik is installing Hyprland...',
+            null,
+            ['progress', null],
+        ]);
+        ended.resolve(null);
+        await settle();
+        expect([setup.installing, view(setup)]).toEqual([false, ['options', null]]);
+        expect(bridge.log).toContain('get_system_info');
+    });
+
+    it('only logs a refused question', async () => {
+        const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+        const { setup } = await setupWith({ current_install: new Refusal('Command current_install not found') });
+        await setup.rejoinInstall();
+        expect(errors).toHaveBeenCalledWith('Failed to ask for a running install:', 'Command current_install not found');
+        expect([setup.installing, setup.installModalOpen]).toEqual([false, false]);
+    });
+});

@@ -1,4 +1,4 @@
-import { errorText, type Backend, type SystemInfo } from '../commands';
+import { errorText, type Backend, type InstallCommand, type SystemInfo } from '../commands';
 import { GUIDE_URL } from '../config';
 import { appendLines } from './install_log';
 import type { Connection } from '../shell/connection.svelte';
@@ -7,6 +7,15 @@ import { dialogEndButtons, dialogView, distroIcon, endButtons, type InstallFailu
 
 /** The install dialog keeps only this many output lines. */
 export const MAX_INSTALL_LOGS = 50;
+
+/** The status of an install that another Tarnvik runs: its texts do not reach this page. */
+export const ELSEWHERE_STATUS = 'Another Tarnvik is installing Hyprland...';
+
+const RUN_OF: Record<InstallCommand, InstallRun> = {
+    install_hyprland_package: 'package',
+    install_hyprland_deps: 'deps',
+    build_hyprland_from_source: 'build',
+};
 
 interface InstallFlow {
     run: InstallRun;
@@ -96,6 +105,36 @@ export class SetupState {
         const next = appendLines(this.installLogs, this.installLogFirst, payloads, MAX_INSTALL_LOGS, skipped);
         this.installLogs = next.lines;
         this.installLogFirst = next.first;
+    };
+
+    /**
+     * A page that comes back (a reload, a crashed web process, another
+     * Tarnvik's window) while an install runs shows it running, as the page
+     * that started it did, until it has ended; then it detects again. Does
+     * not wait for that end.
+     */
+    rejoinInstall = async () => {
+        let running;
+        try {
+            running = await this.#backend.invoke('current_install');
+        } catch (err) {
+            console.error('Failed to ask for a running install:', err);
+            return;
+        }
+        if (!running || this.installing) return;
+        this.installing = true;
+        this.lastRun = running.command ? RUN_OF[running.command] : null;
+        this.installError = null;
+        this.installLogs = [];
+        this.installStatus = running.command ? running.status : ELSEWHERE_STATUS;
+        this.installModalOpen = true;
+        void this.#backend
+            .invoke('wait_for_install')
+            .catch((err) => console.error('Failed to wait for the running install:', err))
+            .finally(() => {
+                this.installing = false;
+                void this.loadSystemInfo();
+            });
     };
 
     // --- the three install flows
