@@ -139,6 +139,16 @@ class LogRowsTest(harness.AppTestCase):
         self.assertEqual(rows, [[str(i), str(i), False] for i in range(12, 61)] + [["61", None, True]])
         wait_dialog(app, lambda d: d["buttons"] == ["Done!"], "the build's end", timeout=60)
 
+        # Opened again after "Done!", the dialog offers a new run.
+        detections = len(app.calls("which"))
+        click_button(app, "Done!")
+        harness.wait_until(lambda: app.execute(LOG) is None, what="Done! to close the dialog")
+        harness.wait_until(lambda: len(app.calls("which")) > detections, what="Done! to detect the system again")
+        panel(app)
+        click_action(app, "build")
+        again = wait_dialog(app, lambda d: d["buttons"], "the dialog opened again")
+        self.assertEqual(again["buttons"], ["Cancel", "Start Installation"])
+
 
 if __name__ == "__main__":
     unittest.main()
