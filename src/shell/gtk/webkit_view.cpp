@@ -69,13 +69,7 @@ bool left_out_of_the_menu(WebKitContextMenuAction action) {
 }
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-    for (GList* l = items; l; l = l->next) {
-        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-        if (left_out_of_the_menu(webkit_context_menu_item_get_stock_action(item)))
-            webkit_context_menu_remove(menu, item);
-    }
-    g_list_free(items);
+    leave_out_of_the_menu(menu);
     return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: show no menu
 }
 
@@ -126,6 +120,16 @@ void on_events_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 }
 
 }  // namespace
+
+void leave_out_of_the_menu(WebKitContextMenu* menu) {
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* l = items; l; l = l->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+        if (left_out_of_the_menu(webkit_context_menu_item_get_stock_action(item)))
+            webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+}
 
 WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions& options) {
     WebKitSettings* settings = webkit_settings_new();
