@@ -8,7 +8,7 @@
 
 namespace tarnvik {
 
-// Returns false, without answering, when the name is none of the fifteen
+// Returns false, without answering, when the name is none of the
 // commands; otherwise takes the request over, returns at once and answers it
 // exactly once, from the worker that runs it: an inline command (its
 // arguments decoded there too) on `in_turn`, one at a time in the order
