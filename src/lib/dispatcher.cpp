@@ -114,12 +114,18 @@ const std::unordered_map<std::string_view, Entry>& table() {
         {"current_install",
          {nullptr, nullptr, [](InstallLock& lock, Responder& r) { r.resolve(running_json(lock.running())); }}},
         // Answers once no install runs, from a thread of its own: the inline
-        // commands after it do not wait for the install's end.
+        // commands after it do not wait for the install's end. Refused with
+        // the refusal of this process's install it waited for, if it failed.
         {"wait_for_install",
          {nullptr, nullptr,
           [](InstallLock& lock, Responder& r) {
               auto answer = std::make_shared<Responder>(std::move(r));
-              lock.when_free([answer] { answer->resolve(Json(nullptr)); });
+              lock.when_free([answer, &lock, waited = lock.running_here()] {
+                  if (auto failure = lock.failure_of(waited))
+                      answer->reject(*failure);
+                  else
+                      answer->resolve(Json(nullptr));
+              });
           }}},
     };
     return t;
@@ -163,7 +169,7 @@ bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& r
     asio::post(runtime, [owned, hold, held, fn = entry.task_fn, &commands] {
         Result<void> result = fn(*owned, commands);
         // Free before the answer: a page may start the next install as soon as it has it.
-        held->reset();
+        held->end(result);
         answer_null(owned->respond, result);
         hold->reset();
     });

@@ -51,10 +51,13 @@ InstallLock& InstallLock::user() {
     return *lock;
 }
 
-void InstallLock::Turn::reset() {
+void InstallLock::Turn::end(const Result<void>& outcome) {
+    // Noted before the file is let go: a waiter wakes when it is.
     if (auto* owner = std::exchange(owner_, nullptr)) {
         std::lock_guard lock(owner->mutex_);
         owner->here_.reset();
+        owner->ended_ = number_;
+        owner->ended_failure_ = outcome ? std::nullopt : std::optional<std::string>(outcome.error());
     }
     fd_.reset();
 }
@@ -72,7 +75,7 @@ Result<InstallLock::Turn> InstallLock::take(std::string command) {
     }
     std::lock_guard lock(mutex_);
     here_ = Running{std::move(command), ""};
-    return Turn(*this, std::move(fd));
+    return Turn(*this, std::move(fd), ++taken_);
 }
 
 void InstallLock::note_progress(std::string_view text) {
@@ -87,6 +90,17 @@ std::optional<InstallLock::Running> InstallLock::running() const {
     }
     if (held_elsewhere()) return Running{};
     return std::nullopt;
+}
+
+std::uint64_t InstallLock::running_here() const {
+    std::lock_guard lock(mutex_);
+    return here_ ? taken_ : 0;
+}
+
+std::optional<std::string> InstallLock::failure_of(std::uint64_t number) const {
+    std::lock_guard lock(mutex_);
+    if (number == 0 || number != ended_) return std::nullopt;
+    return ended_failure_;
 }
 
 // A shared lock, let go at once, is free exactly when no install holds the

@@ -6,6 +6,7 @@
 // file, not to the process.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -29,24 +30,31 @@ public:
     class Turn {
     public:
         Turn() = default;
-        Turn(InstallLock& owner, UniqueFd fd) : owner_(&owner), fd_(std::move(fd)) {}
-        Turn(Turn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), fd_(std::move(other.fd_)) {}
+        Turn(InstallLock& owner, UniqueFd fd, std::uint64_t number)
+            : owner_(&owner), fd_(std::move(fd)), number_(number) {}
+        Turn(Turn&& other) noexcept
+            : owner_(std::exchange(other.owner_, nullptr)), fd_(std::move(other.fd_)), number_(other.number_) {}
         Turn& operator=(Turn&& other) noexcept {
             if (this != &other) {
                 reset();
                 owner_ = std::exchange(other.owner_, nullptr);
                 fd_ = std::move(other.fd_);
+                number_ = other.number_;
             }
             return *this;
         }
         ~Turn() { reset(); }
 
         bool held() const { return fd_.valid(); }
-        void reset();
+        // Lets go, keeping how the install ended for a page that waited for it.
+        void end(const Result<void>& outcome);
+        // Lets go; how the install ended is not known.
+        void reset() { end(success()); }
 
     private:
         InstallLock* owner_ = nullptr;
         UniqueFd fd_;
+        std::uint64_t number_ = 0;
     };
 
     // An install under way: this process's own (its command and last
@@ -72,6 +80,11 @@ public:
     void note_progress(std::string_view text);
     std::optional<Running> running() const;
 
+    // The number of this process's install under way (0 for none), and the
+    // refusal it ended with once it has: for a page that waited for its end.
+    std::uint64_t running_here() const;
+    std::optional<std::string> failure_of(std::uint64_t number) const;
+
     // Calls fn once nobody holds the lock, on a thread of its own (at once
     // when the file cannot be opened).
     void when_free(std::function<void()> fn) const;
@@ -85,6 +98,9 @@ private:
     std::string unusable_;
     mutable std::mutex mutex_;
     std::optional<Running> here_;
+    std::uint64_t taken_ = 0;  // turns handed out, the number of the last
+    std::uint64_t ended_ = 0;  // the number of the last turn that ended
+    std::optional<std::string> ended_failure_;
 };
 
 // Where the user's lock lives: runtime_dir when it is an absolute path,

@@ -29,8 +29,8 @@ def install_button(app):
 
 
 class OneInstallTest(harness.AppTestCase):
-    def start_first_install(self, **kwargs):
-        app = self.start_app(fakes=dict(machine("pacman"), pkexec=HELD), **kwargs)
+    def start_first_install(self, pkexec=HELD, **kwargs):
+        app = self.start_app(fakes=dict(machine("pacman"), pkexec=pkexec), **kwargs)
         panel(app)
         app.click(app.find(".setup-panel [data-action='install']"))
         harness.wait_until(lambda: app.calls("pkexec"), what="the first install's pkexec")
@@ -67,6 +67,18 @@ class OneInstallTest(harness.AppTestCase):
         self.assert_second_starts_refused(app, app)
         self.assert_ends_and_a_new_install_starts(app, app)
         self.assertEqual(len(app.calls("pkexec")), 2)
+
+    def test_a_reloaded_page_shows_the_failure_of_the_install_it_waited_for(self):
+        failing = {"*": {"stdout": "", "stderr": "error: target not found: hyprland\n", "status": 1, "hold": True}}
+        app = self.start_first_install(pkexec=failing)
+        app.execute("location.reload()")
+        app.wait_for_page()
+        self.assert_shows_the_install_running(app, "Installing Hyprland via pacman...")
+        app.fakes.release("pkexec")
+        failed = wait_dialog(app, lambda d: d["failure"], "the failure in the dialog")
+        self.assertEqual([failed["failure"], failed["buttons"], failed["closeButton"]],
+                         [{"lead": "Installation failed:", "lines": ["error: target not found: hyprland"]},
+                          ["Close"], True])
 
     def test_a_killed_web_process_brings_the_page_back(self):
         app = self.start_first_install()

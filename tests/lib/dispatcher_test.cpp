@@ -441,6 +441,35 @@ TEST_F(DispatcherTest, APageThatComesBackLearnsOfTheInstallAndItsEnd) {
     EXPECT_EQ(ended.value, Json(nullptr));
 }
 
+// A page that waited for a failed install of this process learns its refusal.
+TEST_F(DispatcherTest, AWaitForAFailedInstallIsRefusedWithItsText) {
+    struct Failing : GatedInstalls {
+        Result<void> build_hyprland_from_source(const AppHandlePtr&) override {
+            (void)run();
+            return make_error("Build failed - check the logs for details");
+        }
+    } bodies;
+    AnswerBox install, waited, asked, later;
+    ASSERT_TRUE(dispatch(CommandRequest{"build_hyprland_from_source", Json::object(), nullptr, install.responder()},
+                         bodies, pool, in_turn, one_install));
+    ASSERT_TRUE(dispatch(CommandRequest{"wait_for_install", Json::object(), nullptr, waited.responder()}, bodies, pool,
+                         in_turn, one_install));
+    // Answered in turn after the wait, so the wait has begun by then.
+    ASSERT_TRUE(dispatch(CommandRequest{"current_install", Json::object(), nullptr, asked.responder()}, bodies, pool,
+                         in_turn, one_install));
+    asked.wait_one();
+    bodies.release.set_value();
+    CommandAnswer ended = waited.wait_one();
+    EXPECT_FALSE(ended.ok);
+    EXPECT_EQ(ended.value, Json("Build failed - check the logs for details"));
+    EXPECT_EQ(install.wait_one().value, Json("Build failed - check the logs for details"));
+
+    // A wait that began with nothing under way knows of no failure.
+    ASSERT_TRUE(dispatch(CommandRequest{"wait_for_install", Json::object(), nullptr, later.responder()}, bodies, pool,
+                         in_turn, one_install));
+    EXPECT_EQ(later.wait_one().value, Json(nullptr));
+}
+
 TEST_F(DispatcherTest, AnInstallIsRefusedWhileAnotherProcessHoldsTheLock) {
     InstallLock elsewhere(tmp / "install.lock");
     auto turn = elsewhere.take("build_hyprland_from_source");

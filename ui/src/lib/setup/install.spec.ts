@@ -482,6 +482,23 @@ describe('rejoinInstall', () => {
         expect(bridge.log).toContain('get_system_info');
     });
 
+    it("shows the refusal of this Tarnvik's install that it waited for", async () => {
+        const [ended, answer] = hold();
+        const { setup, show } = await setupWith({
+            current_install: { command: 'install_hyprland_package', status: 'Installing Hyprland via apt...' },
+            wait_for_install: answer,
+            get_system_info: NOT_INSTALLED,
+            check_hyprland_in_repos: false,
+        });
+        await setup.rejoinInstall();
+        ended.resolve(new Refusal('E: Unable to locate package hyprland\n'));
+        await settle();
+        expect(setup.installing).toBe(false);
+        expect(setup.installError).toEqual({ lead: 'Installation failed: ', text: 'E: Unable to locate package hyprland\n' });
+        expect(view(setup)).toEqual(['progress', 'close']);
+        expect(show.mock.calls).toEqual([['Installation failed: E: Unable to locate package hyprland\n', 'error']]);
+    });
+
     it('only logs a refused question', async () => {
         const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
         const { setup } = await setupWith({ current_install: new Refusal('Command current_install not found') });

@@ -17,6 +17,13 @@ const RUN_OF: Record<InstallCommand, InstallRun> = {
     build_hyprland_from_source: 'build',
 };
 
+/** Each flow's lead-in before a refusal's text. */
+const FAILURE_LEAD: Record<InstallRun, string> = {
+    package: 'Installation failed: ',
+    deps: 'Failed to install dependencies: ',
+    build: 'Build failed: ',
+};
+
 interface InstallFlow {
     run: InstallRun;
     startText: string;
@@ -128,9 +135,15 @@ export class SetupState {
         this.installLogs = [];
         this.installStatus = running.command ? running.status : ELSEWHERE_STATUS;
         this.installModalOpen = true;
+        const run = this.lastRun;
+        // Refused with the install's own refusal when this Tarnvik's install failed.
         void this.#backend
             .invoke('wait_for_install')
-            .catch((err) => console.error('Failed to wait for the running install:', err))
+            .catch((err) => {
+                const lead = run ? FAILURE_LEAD[run] : '';
+                this.installError = { lead, text: errorText(err) };
+                this.#showToast(lead + errorText(err), 'error');
+            })
             .finally(() => {
                 this.installing = false;
                 void this.loadSystemInfo();
@@ -147,7 +160,7 @@ export class SetupState {
             startText: 'Starting installation...',
             call: () => this.#backend.invoke('install_hyprland_package', { packageManager: info.package_manager }),
             onSuccess: () => this.#redetect('Hyprland installed successfully!'),
-            failureLead: 'Installation failed: ',
+            failureLead: FAILURE_LEAD.package,
         });
     };
 
@@ -159,7 +172,7 @@ export class SetupState {
             onSuccess: () => {
                 this.installStatus = 'Dependencies installed! Ready to build.';
             },
-            failureLead: 'Failed to install dependencies: ',
+            failureLead: FAILURE_LEAD.deps,
         });
 
     buildFromSource = () =>
@@ -168,7 +181,7 @@ export class SetupState {
             startText: 'Building Hyprland from source (this takes 10-15 minutes)...',
             call: () => this.#backend.invoke('build_hyprland_from_source'),
             onSuccess: () => this.#redetect('Hyprland built and installed successfully!'),
-            failureLead: 'Build failed: ',
+            failureLead: FAILURE_LEAD.build,
         });
 
     // `installing` is the page's one guard against a second run; the buttons
