@@ -6,6 +6,7 @@
 #include "lib/config_file.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/hyprctl.hpp"
+#include "lib/install_lock.hpp"
 #include "lib/task_runtime.hpp"
 
 namespace tarnvik {
@@ -54,7 +55,8 @@ Commands& system_commands() {
 }
 
 bool command_handler(CommandRequest&& request) {
-    return dispatch(std::move(request), system_commands(), task_runtime(), inline_commands_worker());
+    return dispatch(std::move(request), system_commands(), task_runtime(), inline_commands_worker(),
+                    InstallLock::user());
 }
 
 void finish_config_writes() {

@@ -9,15 +9,19 @@ namespace tarnvik {
 Result<void> install_hyprland_deps(const AppHandlePtr& app) {
     emit_progress(app, "Installing build dependencies...");
 
-    std::vector<std::string> args = {"apt", "install", "-y"};
+    std::vector<std::string> args = {"apt-get", "install", "-y"};
     args.insert(args.end(), BUILD_DEPENDENCIES.begin(), BUILD_DEPENDENCIES.end());
 
     process::Options options;
-    // apt may ask on the terminal the program was started from.
-    options.stdin_mode = process::Input::Inherit;
+    // Nothing to answer: -y answers apt, and dpkg takes its defaults. A
+    // terminal here would be one the child may lose, or read from the
+    // background and be stopped.
+    options.stdin_mode = process::Input::Null;
     options.stdout_mode = process::Output::Pipe;
     // Not forwarded; the null device keeps an unread pipe from stalling apt.
     options.stderr_mode = process::Output::Discard;
+    // Out of the terminal's process group: its hang-up must not stop dpkg half-way.
+    options.new_session = true;
     auto child = process::spawn("pkexec", args, options);
     if (!child) return make_error("Failed to start apt: " + child.error());
 

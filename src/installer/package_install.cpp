@@ -18,7 +18,9 @@ struct PackageManager {
 // Keys are matched byte for byte: no trimming, no case folding.
 constexpr std::array<PackageManager, 4> package_managers = {{
     {"pacman", {"pacman", "-S", "--noconfirm", "hyprland"}},
-    {"apt", {"apt", "install", "-y", "hyprland"}},
+    // apt-get, not apt: apt warns scripts that its command line may change,
+    // and the warning would open every failure text.
+    {"apt", {"apt-get", "install", "-y", "hyprland"}},
     {"dnf", {"dnf", "install", "-y", "hyprland"}},
     {"zypper", {"zypper", "install", "-y", "hyprland"}},
 }};
@@ -42,6 +44,8 @@ Result<void> install_hyprland_package(const AppHandlePtr& app, const std::string
     options.stdin_mode = process::Input::Null;
     options.stdout_mode = process::Output::Capture;
     options.stderr_mode = process::Output::Capture;
+    // Out of the terminal's process group: its hang-up must not stop dpkg half-way.
+    options.new_session = true;
     auto result = process::run("pkexec", *args, options);
     if (!result) return make_error("Failed to run installer: " + result.error());
     // The package manager's own complaint, untrimmed; its standard output is dropped.

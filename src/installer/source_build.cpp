@@ -75,6 +75,9 @@ Result<void> build_hyprland_from_source(const AppHandlePtr& app) {
     options.stdin_mode = process::Input::Inherit;
     options.stdout_mode = process::Output::Pipe;
     options.stderr_mode = process::Output::Pipe;
+    // Out of the terminal's process group, with all the script starts: its
+    // hang-up must not stop an install into /usr/local half-way.
+    options.new_session = true;
     auto started = process::spawn("bash", {script.string()}, options);
     if (!started) return make_error("Failed to start build: " + started.error());
     process::Child& child = started.value();

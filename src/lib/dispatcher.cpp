@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "lib/command_args.hpp"
+#include "lib/install_lock.hpp"
 #include "lib/running_installs.hpp"
 
 namespace tarnvik {
@@ -28,13 +29,41 @@ void answer_null(Responder& respond, const Result<void>& r) {
 
 // Inline commands run one after another on their worker.
 using InlineFn = void (*)(const ArgReader&, Commands&, Responder&);
-// Task commands run on a worker thread of the runtime.
-using TaskFn = void (*)(CommandRequest&, Commands&);
+// Task commands run on a worker thread of the runtime; the dispatcher answers.
+using TaskFn = Result<void> (*)(CommandRequest&, Commands&);
+
+// What a page that comes back asks about the install under way; in turn
+// with the inline commands.
+using LockFn = void (*)(InstallLock&, Responder&);
 
 struct Entry {
     InlineFn inline_fn = nullptr;
     TaskFn task_fn = nullptr;
+    LockFn lock_fn = nullptr;
 };
+
+// Keeps the last progress text for a page that asks later. The event's name
+// is the installer's; the dispatcher only listens in.
+class NotingProgress final : public AppHandle {
+public:
+    NotingProgress(AppHandlePtr inner, InstallLock& lock) : inner_(std::move(inner)), lock_(lock) {}
+    void emit(std::string_view event, std::string_view text) override {
+        if (event == "install-progress") lock_.note_progress(text);
+        if (inner_) inner_->emit(event, text);
+    }
+
+private:
+    AppHandlePtr inner_;
+    InstallLock& lock_;
+};
+
+Json running_json(const std::optional<InstallLock::Running>& running) {
+    if (!running) return Json(nullptr);
+    Json j = Json::object();
+    j["command"] = running->command.empty() ? Json(nullptr) : Json(running->command);
+    j["status"] = running->status;
+    return j;
+}
 
 const std::unordered_map<std::string_view, Entry>& table() {
     static const std::unordered_map<std::string_view, Entry> t = {
@@ -72,24 +101,31 @@ const std::unordered_map<std::string_view, Entry>& table() {
         {"check_hyprland_in_repos",
          {[](const ArgReader&, Commands& c, Responder& r) { r.resolve(Json(c.check_hyprland_in_repos())); }}},
         {"install_hyprland_deps",
-         {nullptr,
-          [](CommandRequest& req, Commands& c) {
-              AppHandlePtr app = req.app;
-              answer_null(req.respond, c.install_hyprland_deps(app));
-          }}},
+         {nullptr, [](CommandRequest& req, Commands& c) { return c.install_hyprland_deps(req.app); }}},
         {"install_hyprland_package",
          {nullptr,
-          [](CommandRequest& req, Commands& c) {
-              AppHandlePtr app = req.app;
+          [](CommandRequest& req, Commands& c) -> Result<void> {
               auto pm = ArgReader(req.args, req.name).text("packageManager");
-              if (!pm) return req.respond.reject(pm.error());
-              answer_null(req.respond, c.install_hyprland_package(app, pm.value()));
+              if (!pm) return make_error(pm.error());
+              return c.install_hyprland_package(req.app, pm.value());
           }}},
         {"build_hyprland_from_source",
-         {nullptr,
-          [](CommandRequest& req, Commands& c) {
-              AppHandlePtr app = req.app;
-              answer_null(req.respond, c.build_hyprland_from_source(app));
+         {nullptr, [](CommandRequest& req, Commands& c) { return c.build_hyprland_from_source(req.app); }}},
+        {"current_install",
+         {nullptr, nullptr, [](InstallLock& lock, Responder& r) { r.resolve(running_json(lock.running())); }}},
+        // Answers once no install runs, from a thread of its own: the inline
+        // commands after it do not wait for the install's end. Refused with
+        // the refusal of this process's install it waited for, if it failed.
+        {"wait_for_install",
+         {nullptr, nullptr,
+          [](InstallLock& lock, Responder& r) {
+              auto answer = std::make_shared<Responder>(std::move(r));
+              lock.when_free([answer, &lock, waited = lock.running_here()] {
+                  if (auto failure = lock.failure_of(waited))
+                      answer->reject(*failure);
+                  else
+                      answer->resolve(Json(nullptr));
+              });
           }}},
     };
     return t;
@@ -97,7 +133,8 @@ const std::unordered_map<std::string_view, Entry>& table() {
 
 }  // namespace
 
-bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime, InTurn& in_turn) {
+bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& runtime, InTurn& in_turn,
+              InstallLock& one_install) {
     const auto& t = table();
     auto it = t.find(request.name);
     if (it == t.end()) return false;
@@ -113,11 +150,27 @@ bool dispatch(CommandRequest&& request, Commands& commands, asio::thread_pool& r
         });
         return true;
     }
+    if (entry.lock_fn) {
+        asio::post(in_turn, [owned, fn = entry.lock_fn, &one_install] { fn(one_install, owned->respond); });
+        return true;
+    }
+    // Taken here, on the caller's thread, so of two calls in a row the
+    // second is refused at once rather than queued behind the first.
+    auto turn = one_install.take(owned->name);
+    if (!turn) {
+        owned->respond.reject(turn.error());
+        return true;
+    }
     // Counted from here, not from the task's start, so a window closed before
     // a worker takes the task up still waits for it.
     auto hold = std::make_shared<RunningInstalls::Hold>(RunningInstalls::process().hold());
-    asio::post(runtime, [owned, hold, fn = entry.task_fn, &commands] {
-        fn(*owned, commands);
+    auto held = std::make_shared<InstallLock::Turn>(std::move(turn).value());
+    owned->app = std::make_shared<NotingProgress>(std::move(owned->app), one_install);
+    asio::post(runtime, [owned, hold, held, fn = entry.task_fn, &commands] {
+        Result<void> result = fn(*owned, commands);
+        // Free before the answer: a page may start the next install as soon as it has it.
+        held->end(result);
+        answer_null(owned->respond, result);
         hold->reset();
     });
     return true;

@@ -115,7 +115,9 @@ Result<Child> spawn(const std::string& program, const std::vector<std::string>& 
     sigemptyset(&empty);
     posix_spawnattr_setsigdefault(&attr.attr, &defaults);
     posix_spawnattr_setsigmask(&attr.attr, &empty);
-    posix_spawnattr_setflags(&attr.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (options.new_session) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr.attr, flags);
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);

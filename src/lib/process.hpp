@@ -28,6 +28,9 @@ struct Options {
     Input stdin_mode = Input::Null;
     Output stdout_mode = Output::Capture;
     Output stderr_mode = Output::Capture;
+    // A session (and process group) of its own, so that signals sent to the
+    // terminal's process group, its hang-up among them, do not reach it.
+    bool new_session = false;
 };
 
 struct ExitStatus {

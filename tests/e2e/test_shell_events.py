@@ -51,7 +51,7 @@ class EventsTest(harness.AppTestCase):
         self.assertEqual(self.mine(app, 900001), PROGRESS)
         self.assertEqual(self.mine(app, 900002), PROGRESS)
         self.assertEqual(self.mine(app, 900003), [], "no log lines from a package install")
-        self.assertEqual(app.calls("pkexec"), [["apt", "install", "-y", "hyprland"]])
+        self.assertEqual(app.calls("pkexec"), [["apt-get", "install", "-y", "hyprland"]])
         # The page's own subscriptions, made through its bundled bridge, got them too.
         page_texts = [p for _, p in app.execute("return window.__events.page")]
         self.assertEqual([t for t in page_texts if t in PROGRESS], PROGRESS)

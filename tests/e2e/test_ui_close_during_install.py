@@ -27,6 +27,7 @@ CHATTY = r'''#!/bin/bash
 # gate, a burst; each line that got out is logged.
 log={log}
 echo "pid $$" >> "$log"
+{before}
 filler=$(printf '%0100d' 0)
 for i in $(seq 1 {lines}); do
     echo "line $i"
@@ -62,18 +63,18 @@ WRAPPER = '''#!/bin/bash
 echo $? > "{status}.part" && mv "{status}.part" "{status}"
 '''
 
-QUICK_DEPS = {"apt": harness.answer(stdout="Setting up meson ...\n")}
+QUICK_DEPS = {"apt-get": harness.answer(stdout="Setting up meson ...\n")}
 
 
 class Chatty:
     """One chatty fake on the session's PATH and what it logged."""
 
-    def __init__(self, session: harness.AppSession, name: str, tail: bool):
+    def __init__(self, session: harness.AppSession, name: str, tail: bool, before: str = ""):
         self.log = session.root / f"{name}-chatty.log"
         self.gate = session.root / f"{name}-gate"
         self.tail = tail
         session.fakes.add_script(name, CHATTY.format(
-            log=self.log, gate=self.gate, lines=LINES, gate_at=GATE_AT, burst=BURST,
+            log=self.log, gate=self.gate, lines=LINES, gate_at=GATE_AT, burst=BURST, before=before,
             tail=TAIL_JOB.format(tail=TAIL) if tail else ""))
 
     def entries(self) -> list[str]:

@@ -103,6 +103,12 @@ for (const row of document.querySelectorAll("[data-dialog='InstallModal'] .log-l
 return true;
 """
 
+# Where the log box is scrolled: [scrollTop, the scrollTop of its end].
+SCROLL = """
+const box = document.querySelector("[data-dialog='InstallModal'] .log-box");
+return [box.scrollTop, box.scrollHeight - box.clientHeight];
+"""
+
 ROWS = """
 return [...document.querySelectorAll("[data-dialog='InstallModal'] .log-line")].map((row) =>
     [row.textContent, row.__shownAs === undefined ? null : row.__shownAs, row.classList.contains('latest')]);
@@ -116,14 +122,32 @@ class LogRowsTest(harness.AppTestCase):
         click_button(app, "Continue: Build Hyprland")
         wait_dialog(app, lambda d: d["logs"][-1:] == ["60"], "the first 60 lines")
         self.assertEqual(app.execute(LOG)["logs"], [str(i) for i in range(11, 61)])
+        # The box follows the newest line, until the reader scrolls up in it.
+        top, end = app.execute(SCROLL)
+        self.assertGreater(end, 0, "the box does not scroll")
+        self.assertGreaterEqual(top, end - 2, "the box does not show its newest line")
+        app.execute("document.querySelector(\"[data-dialog='InstallModal'] .log-box\").scrollTop = 0")
+        app.next_frames()
         app.execute(MARK_ROWS)
         go.write_text("")
         wait_dialog(app, lambda d: d["logs"][-1:] == ["61"], "the 61st line")
+        app.next_frames()
+        self.assertEqual(app.execute(SCROLL)[0], 0, "a line moved the reader who had scrolled up")
         rows = app.execute(ROWS)
         # The rows of 12 to 60 are the same elements, showing what they showed;
         # only the new one is new, and it alone is drawn as the latest.
         self.assertEqual(rows, [[str(i), str(i), False] for i in range(12, 61)] + [["61", None, True]])
         wait_dialog(app, lambda d: d["buttons"] == ["Done!"], "the build's end", timeout=60)
+
+        # Opened again after "Done!", the dialog offers a new run.
+        detections = len(app.calls("which"))
+        click_button(app, "Done!")
+        harness.wait_until(lambda: app.execute(LOG) is None, what="Done! to close the dialog")
+        harness.wait_until(lambda: len(app.calls("which")) > detections, what="Done! to detect the system again")
+        panel(app)
+        click_action(app, "build")
+        again = wait_dialog(app, lambda d: d["buttons"], "the dialog opened again")
+        self.assertEqual(again["buttons"], ["Cancel", "Start Installation"])
 
 
 if __name__ == "__main__":

@@ -83,6 +83,10 @@ return {
     status: status ? status.textContent : null,
     turning: ring ? ring.classList.contains('turning') : null,
     logs: [...box.querySelectorAll('.log-line')].map((l) => l.textContent),
+    failure: ((f) => f && {
+        lead: f.querySelector('.failure-lead').textContent,
+        lines: [...f.querySelectorAll('.failure-line')].map((l) => l.textContent),
+    })(box.querySelector('.install-failure')),
     buttons: [...box.querySelectorAll('.modal-actions button')].map(text),
 };
 """
@@ -171,7 +175,7 @@ class DependencyInstallTest(harness.AppTestCase):
     def test_lines_show_then_continue_builds_and_a_failed_build_offers_retry(self):
         lines = [f"Setting up package-{i:02d} ..." for i in range(1, 61)]
         fakes = machine("apt")
-        fakes["pkexec"] = {"apt": harness.answer(stdout="\n".join(lines) + "\n")}
+        fakes["pkexec"] = {"apt-get": harness.answer(stdout="\n".join(lines) + "\n")}
         fakes["bash"] = {"*": harness.answer(stdout="=== Building Hyprland and dependencies from source ===\n",
                                              stderr="cmake: command not found\n", status=127)}
         app = self.start_app(fakes=fakes)
@@ -189,7 +193,7 @@ class DependencyInstallTest(harness.AppTestCase):
         self.assertEqual([ended["closeButton"], ended["turning"]], [True, False])
         calls = app.calls("pkexec")
         self.assertEqual(len(calls), 1)
-        self.assertEqual(calls[0][:4], ["apt", "install", "-y", "meson"])
+        self.assertEqual(calls[0][:4], ["apt-get", "install", "-y", "meson"])
         self.assertEqual([len(calls[0]), calls[0][-1]], [62, "wayland-protocols"])
         line = app.execute(STATUS)
         self.assertTrue(line is None or "ependencies" not in line[0], f"a dependency install shows no message: {line}")
@@ -199,7 +203,7 @@ class DependencyInstallTest(harness.AppTestCase):
         self.assertEqual(failed[1], "status-bar error")
         after = wait_dialog(app, lambda d: d["buttons"], "the build's end buttons")
         self.assertEqual(after["buttons"], ["Close", "Retry"])
-        self.assertEqual(after["status"], "Starting Hyprland build (this may take 10-15 minutes)...")
+        self.assertEqual(after["failure"], {"lead": "Build failed:", "lines": ["Build failed - check the logs for details"]})
         self.assertEqual(sorted(after["logs"]), sorted(["=== Building Hyprland and dependencies from source ===",
                                                          "[stderr] cmake: command not found"]))
         self.assertEqual(len(app.calls("bash")), 1)
@@ -214,7 +218,7 @@ class DependencyInstallTest(harness.AppTestCase):
 
 class RefusedInstallTest(harness.AppTestCase):
     @needs_build_support
-    def test_a_refusal_before_any_output_returns_to_the_options(self):
+    def test_a_refusal_before_any_output_shows_in_the_dialog(self):
         fakes = machine("apt")
         fakes["pkexec"] = {"*": {"stdout": "", "stderr": "Error executing command as another user: Not authorized\n",
                                  "status": 127, "hold": True}}
@@ -238,10 +242,69 @@ class RefusedInstallTest(harness.AppTestCase):
         app.fakes.release("pkexec")
         refused = wait_status(app, "Failed to install dependencies: Failed to install dependencies")
         self.assertEqual(refused[1], "status-bar error")
-        back = wait_dialog(app, lambda d: d["view"] == "options", "the options view after the refusal")
-        self.assertEqual([back["closeButton"], back["buttons"]], [True, ["Cancel", "Start Installation"]])
+        failed = wait_dialog(app, lambda d: d["failure"], "the failure in the dialog")
+        self.assertEqual([failed["view"], failed["closeButton"], failed["status"], failed["failure"], failed["buttons"]],
+                         ["progress", True, None,
+                          {"lead": "Failed to install dependencies:", "lines": ["Failed to install dependencies"]},
+                          ["Close", "Retry"]])
         self.assertEqual(card(panel(app), "Quick Actions")["actions"], [["\U0001F528Build Hyprland", False]])
         self.assertEqual(len(app.calls("pkexec")), 1)
+
+        # "Close" empties the dialog: the next opening starts from the options.
+        click_button(app, "Close")
+        harness.wait_until(lambda: dialog(app) is None, what="Close to close the dialog")
+        click_action(app, "build")
+        self.assertEqual(wait_dialog(app, lambda d: d["view"], "the dialog")["view"], "options")
+
+
+# What apt-get printed without a network, in the shape of its 35 failed fetches.
+FETCH_FAILURES = [f"E: Failed to fetch http://deb.debian.org/debian/pool/main/h/hyprland/package-{i:02d}_0.45.2-1_amd64"
+                  f".deb  Temporary failure resolving 'deb.debian.org' [IP: 151.101.2.132 80]" for i in range(1, 36)]
+
+# Whether the element is the one drawn at its own centre, inside its box and the window.
+DRAWN_AT_ITS_CENTRE = """
+const el = arguments[0];
+el.scrollIntoView({block: 'nearest'});
+const r = el.getBoundingClientRect();
+const x = r.left + r.width / 2, y = r.top + r.height / 2;
+if (x < 0 || y < 0 || x > innerWidth || y > innerHeight) return false;
+const hit = document.elementFromPoint(x, y);
+return hit === el || el.contains(hit);
+"""
+
+
+class FailedPackageInstallTest(harness.AppTestCase):
+    def test_a_long_failure_reads_as_failed_and_every_line_is_reachable(self):
+        fakes = machine("pacman")
+        fakes["pkexec"] = {"*": harness.answer(stdout="Reading package lists...\n",
+                                               stderr="\n".join(FETCH_FAILURES) + "\n", status=100)}
+        app = self.start_app(fakes=fakes)
+        app.set_window_rect(width=900, height=600)
+        panel(app)
+        click_action(app, "install")
+
+        refused = wait_status(app, "Installation failed: " + "\n".join(FETCH_FAILURES) + "\n")
+        self.assertEqual(refused[1], "status-bar error")
+        failed = wait_dialog(app, lambda d: d["failure"], "the failure in the dialog")
+        self.assertEqual([failed["view"], failed["status"], failed["turning"], failed["logs"]],
+                         ["progress", None, None, []], "nothing reads as a run still going")
+        self.assertEqual(failed["failure"], {"lead": "Installation failed:", "lines": FETCH_FAILURES})
+        self.assertEqual([failed["closeButton"], failed["buttons"]], [True, ["Close"]])
+        look = app.execute("const f = document.querySelector('.install-failure');"
+                           "return [getComputedStyle(f).color, f.getAttribute('role')]")
+        self.assertEqual(look, ["rgb(247, 118, 142)", "alert"])
+
+        box = app.find(".failure-lines")
+        self.assertTrue(app.execute("const b = arguments[0]; return b.scrollHeight > b.clientHeight"
+                                    " && getComputedStyle(b).overflowY === 'auto'", box), "the lines scroll in their box")
+        for row in app.find_all(".failure-line"):
+            self.assertTrue(app.execute(DRAWN_AT_ITS_CENTRE, row), f"line not reachable: {app.text(row)[:40]}")
+        for way in (".close-btn", ".modal-actions button"):
+            self.assertTrue(app.execute(DRAWN_AT_ITS_CENTRE, app.find(f"[data-dialog='InstallModal'] {way}")), way)
+
+        click_button(app, "Close")
+        harness.wait_until(lambda: dialog(app) is None, what="Close to close the dialog")
+        self.assertEqual(app.calls("pkexec"), [["pacman", "-S", "--noconfirm", "hyprland"]])
 
 
 # Installs "Hyprland" by making the fake's version query succeed, once the

@@ -16,7 +16,7 @@ Strings expected_apt_args() {
     Strings names;
     std::istringstream in(read_file(fixture("build_dependencies.txt")));
     for (std::string name; std::getline(in, name);) names.push_back(name);
-    Strings args = {"apt", "install", "-y"};
+    Strings args = {"apt-get", "install", "-y"};
     args.insert(args.end(), names.begin(), names.end());
     return args;
 }
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         InstallerEnvTest::SetUp();
         add_fake("pkexec");
-        add_fake("apt");
+        add_fake("apt-get");
     }
 
     Result<void> install() {
@@ -52,9 +52,9 @@ TEST_F(DepsInstallTest, RunsAptThroughPkexecAndForwardsOnlyStandardOutput) {
     auto pkexec = calls_of(calls(), "pkexec");
     ASSERT_EQ(pkexec.size(), 1u);
     EXPECT_EQ(pkexec[0].args, expected_apt_args());
-    // The application's own standard input, not the null device.
-    EXPECT_EQ(pkexec[0].stdin_target, own_stdin());
-    EXPECT_NE(pkexec[0].stdin_target, "/dev/null");
+    // The null device: a terminal the program started from may be gone, or
+    // stop a reader in the background.
+    EXPECT_EQ(pkexec[0].stdin_target, "/dev/null");
 
     EXPECT_EQ(log->events(),
               (std::vector<Event>{progress("Installing build dependencies..."), log_line("Reading package lists..."),
@@ -97,7 +97,7 @@ TEST_P(DepsInstallFailure, AnswersWithTheTextAndSendsNoSuccess) {
     // The start text stays the last progress text; lines got so far were sent.
     EXPECT_EQ(log->progress_texts(), Strings{"Installing build dependencies..."});
     bool apt_wrote =
-        c.pkexec_ran && !c.refuse_authorisation && std::string(c.missing_tool ? c.missing_tool : "") != "apt";
+        c.pkexec_ran && !c.refuse_authorisation && std::string(c.missing_tool ? c.missing_tool : "") != "apt-get";
     EXPECT_EQ(log->log_texts(), apt_wrote ? Strings{"Reading package lists..."} : Strings{});
 }
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"apt_fails", "100", "", false, nullptr, "Failed to install dependencies", true},
         FailureCase{"apt_ended_by_signal", "", "KILL", false, nullptr, "Failed to install dependencies", true},
         FailureCase{"refused_authorisation", "", "", true, nullptr, "Failed to install dependencies", true},
-        FailureCase{"no_apt_on_the_machine", "", "", false, "apt", "Failed to install dependencies", true},
+        FailureCase{"no_apt_on_the_machine", "", "", false, "apt-get", "Failed to install dependencies", true},
         FailureCase{"pkexec_missing", "", "", false, "pkexec",
                     "Failed to start apt: No such file or directory (os error 2)", false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -14,7 +14,7 @@ class PackageInstallTest : public InstallerEnvTest {
 protected:
     void SetUp() override {
         InstallerEnvTest::SetUp();
-        for (const char* tool : {"pkexec", "pacman", "apt", "dnf", "zypper"}) add_fake(tool);
+        for (const char* tool : {"pkexec", "pacman", "apt-get", "dnf", "zypper"}) add_fake(tool);
     }
 
     Result<void> install(const std::string& manager) {
@@ -44,7 +44,7 @@ TEST_P(PackageManagerTable, RunsPkexecWithTheRowsArgumentsAndReports) {
     EXPECT_EQ(all[0].tool, "pkexec");
     EXPECT_EQ(all[0].args, param.pkexec_args);
     EXPECT_EQ(all[0].stdin_target, "/dev/null");
-    EXPECT_EQ(all[1].tool, param.manager);
+    EXPECT_EQ(all[1].tool, param.pkexec_args[0]);
 
     // The manager's output is not forwarded: progress only.
     EXPECT_EQ(log->events(), (std::vector<Event>{progress("Installing Hyprland via " + param.manager + "..."),
@@ -53,7 +53,7 @@ TEST_P(PackageManagerTable, RunsPkexecWithTheRowsArgumentsAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, PackageManagerTable,
                          ::testing::Values(ManagerCase{"pacman", {"pacman", "-S", "--noconfirm", "hyprland"}},
-                                           ManagerCase{"apt", {"apt", "install", "-y", "hyprland"}},
+                                           ManagerCase{"apt", {"apt-get", "install", "-y", "hyprland"}},
                                            ManagerCase{"dnf", {"dnf", "install", "-y", "hyprland"}},
                                            ManagerCase{"zypper", {"zypper", "install", "-y", "hyprland"}}),
                          [](const auto& info) { return info.param.manager; });

@@ -34,7 +34,7 @@ void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 class WaitFailure : public SourceBuildTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(WaitFailure, IsReportedWithTheSystemsDescription) {
-    for (const char* tool : {"apt", "pacman"}) add_fake(tool);
+    for (const char* tool : {"apt-get", "pacman"}) add_fake(tool);
     auto log = std::make_shared<EventLog>();
     Result<void> result = success();
     {

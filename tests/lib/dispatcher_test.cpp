@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "lib/running_installs.hpp"
+#include "temp_env.hpp"
 
 namespace tarnvik {
 namespace {
@@ -120,6 +121,8 @@ struct AnswerBox {
 };
 
 struct Fixture : ::testing::Test {
+    test::TempDir tmp;
+    InstallLock one_install{tmp / "install.lock"};
     RecordingCommands commands;
     asio::thread_pool pool{2};
     asio::thread_pool inline_pool{1};
@@ -128,7 +131,7 @@ struct Fixture : ::testing::Test {
 
     bool call(std::string name, CommandArgs args) {
         return dispatch(CommandRequest{std::move(name), std::move(args), nullptr, box.responder()}, commands, pool,
-                        in_turn);
+                        in_turn, one_install);
     }
     ~Fixture() override {
         pool.join();
@@ -141,7 +144,7 @@ using DispatcherTest = Fixture;
 TEST_F(DispatcherTest, UnknownNamesAreNotHandledAndNothingRuns) {
     for (const char* name : {"Read_Config", "read-config", " read_config", "read_config ", "", "readconfig"}) {
         CommandRequest request{name, Json::object(), nullptr, box.responder()};
-        EXPECT_FALSE(dispatch(std::move(request), commands, pool, in_turn)) << name;
+        EXPECT_FALSE(dispatch(std::move(request), commands, pool, in_turn, one_install)) << name;
         // Not taken over: the caller still holds the unanswered call and refuses it.
         EXPECT_FALSE(request.respond.answered()) << name;
         EXPECT_TRUE(box.answers.empty()) << name;
@@ -288,7 +291,8 @@ TEST_F(DispatcherTest, InstallCommandsAnswerFromTheirTask) {
         // Hold the only worker so the dispatcher must return before the body runs.
         std::promise<void> gate;
         asio::post(runtime, [f = gate.get_future().share()] { f.wait(); });
-        ASSERT_TRUE(dispatch(CommandRequest{c.name, c.args, nullptr, answers.responder()}, bodies, runtime, in_turn));
+        ASSERT_TRUE(dispatch(CommandRequest{c.name, c.args, nullptr, answers.responder()}, bodies, runtime, in_turn,
+                             one_install));
         EXPECT_TRUE(answers.answers.empty()) << c.name;
         gate.set_value();
         CommandAnswer a = answers.wait_one();
@@ -324,10 +328,27 @@ public:
     }
 };
 
+// Install bodies that wait until released; counts how many started.
+class GatedInstalls : public RecordingCommands {
+public:
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+
+    Result<void> run() {
+        if (++started == 1) released.wait();
+        return success();
+    }
+    Result<void> install_hyprland_deps(const AppHandlePtr&) override { return run(); }
+    Result<void> install_hyprland_package(const AppHandlePtr&, const std::string&) override { return run(); }
+    Result<void> build_hyprland_from_source(const AppHandlePtr&) override { return run(); }
+};
+
 TEST_F(DispatcherTest, InlineCommandsRunInTurnOffTheCallersThreadAndAnswerInOrder) {
     GatedCommands bodies;
     auto send = [&](const char* name, const char* args) {
-        return dispatch(CommandRequest{name, Json::parse(args), nullptr, box.responder()}, bodies, pool, in_turn);
+        return dispatch(CommandRequest{name, Json::parse(args), nullptr, box.responder()}, bodies, pool, in_turn,
+                        one_install);
     };
     ASSERT_TRUE(send("hyprctl", R"({"args":["hold"]})"));
     ASSERT_TRUE(send("write_config", R"({})"));
@@ -353,15 +374,111 @@ TEST_F(DispatcherTest, InlineCommandsRunInTurnOffTheCallersThreadAndAnswerInOrde
     EXPECT_EQ(bodies.calls, (std::vector<std::string>{"hyprctl[hold]", "hyprctl[a]", "read_config", "hyprctl[b]"}));
 }
 
-TEST_F(DispatcherTest, TwoBuildsInARowBothStart) {
-    AnswerBox second;
+// The second of two install calls is refused at once while the first runs,
+// whichever two they are; once the first has ended, the next one starts.
+TEST_F(DispatcherTest, AnInstallIsRefusedWhileAnotherRunsAndStartsOnceItHasEnded) {
+    const char* names[] = {"install_hyprland_deps", "install_hyprland_package", "build_hyprland_from_source"};
+    const Json args = Json::parse(R"({"packageManager":"apt"})");
+    for (const char* first : names) {
+        for (const char* second : names) {
+            GatedInstalls bodies;
+            AnswerBox first_answer, second_answer, third_answer;
+            ASSERT_TRUE(dispatch(CommandRequest{first, args, nullptr, first_answer.responder()}, bodies, pool, in_turn,
+                                 one_install));
+            // Whether or not a worker has taken the first up yet: its turn was taken at dispatch.
+            ASSERT_TRUE(dispatch(CommandRequest{second, args, nullptr, second_answer.responder()}, bodies, pool,
+                                 in_turn, one_install));
+            EXPECT_EQ(second_answer.count(), 1u) << "refused at once, not queued behind the first";
+            CommandAnswer refused = second_answer.wait_one();
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.value, Json(std::string(install_running_text))) << first << " then " << second;
+
+            bodies.release.set_value();
+            EXPECT_TRUE(first_answer.wait_one().ok);
+            // Free by the time the first call has its answer.
+            ASSERT_TRUE(dispatch(CommandRequest{second, args, nullptr, third_answer.responder()}, bodies, pool, in_turn,
+                                 one_install));
+            EXPECT_TRUE(third_answer.wait_one().ok) << first << " then " << second;
+            EXPECT_EQ(bodies.started.load(), 2) << first << " then " << second;
+        }
+    }
+}
+
+// A page that comes back asks what runs, then waits for its end.
+TEST_F(DispatcherTest, APageThatComesBackLearnsOfTheInstallAndItsEnd) {
+    struct Reporting : GatedInstalls {
+        std::promise<void> reported;
+        Result<void> install_hyprland_deps(const AppHandlePtr& app) override {
+            app->emit("install-progress", "Installing build dependencies...");
+            app->emit("install-log", "Reading package lists...");
+            reported.set_value();
+            return run();
+        }
+    } bodies;
+    auto ask = [&](const char* name, AnswerBox& answer) {
+        return dispatch(CommandRequest{name, Json::object(), nullptr, answer.responder()}, bodies, pool, in_turn,
+                        one_install);
+    };
+    AnswerBox idle, install, running, waited;
+    ASSERT_TRUE(ask("current_install", idle));
+    EXPECT_EQ(idle.wait_one().value, Json(nullptr));
+
+    ASSERT_TRUE(ask("install_hyprland_deps", install));
+    bodies.reported.get_future().wait();
+    ASSERT_TRUE(ask("current_install", running));
+    EXPECT_EQ(running.wait_one().value,
+              Json::parse(R"({"command":"install_hyprland_deps","status":"Installing build dependencies..."})"));
+    AnswerBox after_wait;
+    ASSERT_TRUE(ask("wait_for_install", waited));
+    ASSERT_TRUE(ask("current_install", after_wait));
+    EXPECT_FALSE(after_wait.wait_one().value.is_null()) << "a wait holds up no inline command after it";
+    EXPECT_EQ(waited.count(), 0u);
+
+    bodies.release.set_value();
+    EXPECT_TRUE(install.wait_one().ok);
+    CommandAnswer ended = waited.wait_one();
+    EXPECT_TRUE(ended.ok);
+    EXPECT_EQ(ended.value, Json(nullptr));
+}
+
+// A page that waited for a failed install of this process learns its refusal.
+TEST_F(DispatcherTest, AWaitForAFailedInstallIsRefusedWithItsText) {
+    struct Failing : GatedInstalls {
+        Result<void> build_hyprland_from_source(const AppHandlePtr&) override {
+            (void)run();
+            return make_error("Build failed - check the logs for details");
+        }
+    } bodies;
+    AnswerBox install, waited, asked, later;
+    ASSERT_TRUE(dispatch(CommandRequest{"build_hyprland_from_source", Json::object(), nullptr, install.responder()},
+                         bodies, pool, in_turn, one_install));
+    ASSERT_TRUE(dispatch(CommandRequest{"wait_for_install", Json::object(), nullptr, waited.responder()}, bodies, pool,
+                         in_turn, one_install));
+    // Answered in turn after the wait, so the wait has begun by then.
+    ASSERT_TRUE(dispatch(CommandRequest{"current_install", Json::object(), nullptr, asked.responder()}, bodies, pool,
+                         in_turn, one_install));
+    asked.wait_one();
+    bodies.release.set_value();
+    CommandAnswer ended = waited.wait_one();
+    EXPECT_FALSE(ended.ok);
+    EXPECT_EQ(ended.value, Json("Build failed - check the logs for details"));
+    EXPECT_EQ(install.wait_one().value, Json("Build failed - check the logs for details"));
+
+    // A wait that began with nothing under way knows of no failure.
+    ASSERT_TRUE(dispatch(CommandRequest{"wait_for_install", Json::object(), nullptr, later.responder()}, bodies, pool,
+                         in_turn, one_install));
+    EXPECT_EQ(later.wait_one().value, Json(nullptr));
+}
+
+TEST_F(DispatcherTest, AnInstallIsRefusedWhileAnotherProcessHoldsTheLock) {
+    InstallLock elsewhere(tmp / "install.lock");
+    auto turn = elsewhere.take("build_hyprland_from_source");
+    ASSERT_TRUE(turn.ok()) << turn.error();
     ASSERT_TRUE(call("build_hyprland_from_source", Json::object()));
-    ASSERT_TRUE(dispatch(CommandRequest{"build_hyprland_from_source", Json::object(), nullptr, second.responder()},
-                         commands, pool, in_turn));
-    box.wait_one();
-    second.wait_one();
+    CommandAnswer a = box.wait_one();
+    EXPECT_EQ(a.value, Json(std::string(install_running_text)));
     pool.join();
-    EXPECT_EQ(commands.calls.size(), 2u);
+    EXPECT_TRUE(commands.calls.empty()) << "nothing ran";
 }
 
 // A window closed before a worker takes an install up, or while it runs,
@@ -376,7 +493,7 @@ TEST_F(DispatcherTest, AnInstallCountsAsRunningFromItsDispatchUntilItHasAnswered
     std::optional<std::size_t> count_at_answer;
     Responder respond([&](CommandAnswer) { count_at_answer = installs.count(); });
     ASSERT_TRUE(dispatch(CommandRequest{"install_hyprland_deps", Json::object(), nullptr, std::move(respond)}, commands,
-                         runtime, in_turn));
+                         runtime, in_turn, one_install));
     ASSERT_TRUE(call("read_config", Json::object()));
     EXPECT_EQ(installs.count(), 1u) << "counted before a worker took it up; the inline command not at all";
 

@@ -108,6 +108,24 @@ TEST(ProcessRun, ChildStartsWithSigpipeAtDefault) {
     EXPECT_EQ(st.signal(), SIGPIPE);
 }
 
+// A child in a session of its own leads it and its process group; by
+// default it stays in ours.
+TEST(ProcessRun, ANewSessionIsTheChildsOwn) {
+    const std::string ids = "read -r _ _ _ _ pgrp session _ < /proc/$$/stat; echo \"$$ $pgrp $session\"";
+    Options own;
+    own.new_session = true;
+    std::istringstream apart(run_sh(ids, own).out);
+    pid_t pid = 0, pgrp = 0, session = 0;
+    apart >> pid >> pgrp >> session;
+    EXPECT_EQ(pgrp, pid);
+    EXPECT_EQ(session, pid);
+
+    std::istringstream ours(run_sh(ids).out);
+    ours >> pid >> pgrp >> session;
+    EXPECT_EQ(pgrp, ::getpgrp());
+    EXPECT_EQ(session, ::getsid(0));
+}
+
 TEST(ProcessRun, StartFailuresGiveTheSystemDescription) {
     TempDir dir;
     test::write_file(dir / "not-executable", "#!/bin/sh\nexit 0\n");

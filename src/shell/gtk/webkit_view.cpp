@@ -1,5 +1,6 @@
 #include "shell/gtk/webkit_view.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -49,8 +50,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     webkit_web_view_load_uri(view, std::string(entry_uri).c_str());
 }
 
-bool offers_what_the_shell_refuses(WebKitContextMenuAction action) {
+// What the shell refuses, and what would navigate the page: a page loaded
+// afresh forgets what it showed, an install under way among it.
+bool left_out_of_the_menu(WebKitContextMenuAction action) {
     switch (action) {
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+        case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
         case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
@@ -62,13 +69,7 @@ bool offers_what_the_shell_refuses(WebKitContextMenuAction action) {
 }
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-    for (GList* l = items; l; l = l->next) {
-        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-        if (offers_what_the_shell_refuses(webkit_context_menu_item_get_stock_action(item)))
-            webkit_context_menu_remove(menu, item);
-    }
-    g_list_free(items);
+    leave_out_of_the_menu(menu);
     return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: show no menu
 }
 
@@ -78,9 +79,32 @@ void on_close(WebKitWebView* view, gpointer) {
     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+// Crashes since the page last finished loading: a page that takes its web
+// process down as it loads is not loaded again for ever.
+constexpr const char* crashes_key = "tarnvik-crashes-since-load";
+constexpr std::uintptr_t most_reloads = 3;
+
+void on_load_finished(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) g_object_set_data(G_OBJECT(view), crashes_key, nullptr);
+}
+
+// A web process that ended unasked leaves a frozen frame; the page comes
+// back in a new one, and asks the backend what is under way.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    const bool asked = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
     std::fprintf(stderr, "tarnvik: the page's web process ended (%s)\n",
-                 reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
+                 reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+                 : asked                              ? "terminated"
+                                                      : "out of memory");
+    if (asked) return;
+    auto crashes = reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(view), crashes_key)) + 1;
+    g_object_set_data(G_OBJECT(view), crashes_key, reinterpret_cast<gpointer>(crashes));
+    if (crashes > most_reloads) {
+        std::fprintf(stderr, "tarnvik: the page ended its web process %ju times while loading; not loading it again\n",
+                     static_cast<std::uintmax_t>(crashes));
+        return;
+    }
+    webkit_web_view_load_uri(view, std::string(entry_uri).c_str());
 }
 
 void on_events_delivered(GObject* view, GAsyncResult* result, gpointer data) {
@@ -97,6 +121,16 @@ void on_events_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+void leave_out_of_the_menu(WebKitContextMenu* menu) {
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* l = items; l; l = l->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+        if (left_out_of_the_menu(webkit_context_menu_item_get_stock_action(item)))
+            webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+}
+
 WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions& options) {
     WebKitSettings* settings = webkit_settings_new();
     g_object_set(settings, "enable-developer-extras", options.developer_tools ? TRUE : FALSE, "enable-javascript", TRUE,
@@ -112,6 +146,7 @@ WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions
     g_object_unref(settings);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_finished), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);

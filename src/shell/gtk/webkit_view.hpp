@@ -17,6 +17,10 @@ struct PageViewOptions {
 // shows anything but the embedded page.
 WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewOptions& options);
 
+// Takes out of a context menu what the shell refuses (inspection, new
+// windows) and what would navigate the page (Back, Forward, Stop, Reload).
+void leave_out_of_the_menu(WebKitContextMenu* menu);
+
 // Hands one batch of events (JSON text) to the receiver the page's own bridge
 // module installed, in the main frame only; done() runs once the page has
 // applied it and drawn (the receiver's promise), or at once when the view

@@ -1,5 +1,5 @@
-// The fifteen backend commands, their argument objects and their answers, so
-// that every call the page makes is checked by the compiler.
+// The backend commands, their argument objects and their answers, so that
+// every call the page makes is checked by the compiler.
 
 import type { BatchHandler } from './bridge';
 
@@ -14,6 +14,14 @@ export interface SystemInfo {
     hyprland_running: boolean;
     package_manager: string;
     build_supported: boolean;
+}
+
+export type InstallCommand = 'install_hyprland_package' | 'install_hyprland_deps' | 'build_hyprland_from_source';
+
+/** An install under way: this Tarnvik's (its command and last progress text), or another's (null, ""). */
+export interface CurrentInstall {
+    command: InstallCommand | null;
+    status: string;
 }
 
 type NoArgs = Record<string, never>;
@@ -34,6 +42,10 @@ export interface Commands {
     install_hyprland_deps: { args: NoArgs; result: null };
     install_hyprland_package: { args: { packageManager: string }; result: null };
     build_hyprland_from_source: { args: NoArgs; result: null };
+    /** What a page that comes back asks at start-up: null when no install runs. */
+    current_install: { args: NoArgs; result: CurrentInstall | null };
+    /** Answers once no install runs, in this Tarnvik or another. */
+    wait_for_install: { args: NoArgs; result: null };
 }
 
 export type CommandName = keyof Commands;

@@ -208,4 +208,39 @@ describe('the install dialog', () => {
         setup.installStatus = 'Hyprland installed successfully!';
         expect(textOf(dialog(setup))).toBe('Install Hyprland × Hyprland installed successfully!');
     });
+
+    it('once a package install was refused: its failure text in the error look, a line a row, and Close', () => {
+        const setup = setupState(NOT_INSTALLED, true);
+        setup.lastRun = 'package';
+        setup.installStatus = 'Installing Hyprland via apt...';
+        setup.installError = {
+            lead: 'Installation failed: ',
+            text: 'E: Failed to fetch http://deb.debian.org/a  404\nE: Failed to fetch <b>b</b>\n',
+        };
+        const html = dialog(setup);
+        expect(textOf(html)).toBe(
+            'Install Hyprland × Installation failed: E: Failed to fetch http://deb.debian.org/a 404 ' +
+                'E: Failed to fetch <b>b</b> Close',
+        );
+        expect(tags(html, 'div', 'install-failure', 'role="alert"')).toHaveLength(1);
+        expect([...html.matchAll(/class="failure-line(?: [^"]*)?">([^<]*)</g)].map((m) => m[1])).toEqual([
+            'E: Failed to fetch http://deb.debian.org/a  404',
+            'E: Failed to fetch &lt;b>b&lt;/b>',
+        ]);
+        // Neither the stopped spinner nor the last progress text reads as a run still going.
+        expect(tags(html, 'span', 'spinner-ring')).toEqual([]);
+        expect(html).not.toContain('log-box');
+    });
+
+    it('a refused build keeps its lines under its failure, with Close and Retry', () => {
+        const setup = setupState(NOT_INSTALLED);
+        setup.lastRun = 'build';
+        setup.installStatus = 'Starting Hyprland build (this may take 10-15 minutes)...';
+        setup.installLogs = ['[stderr] cmake: command not found'];
+        setup.installError = { lead: 'Build failed: ', text: 'Build failed - check the logs for details' };
+        expect(textOf(dialog(setup))).toBe(
+            'Install Hyprland × Build failed: Build failed - check the logs for details ' +
+                '[stderr] cmake: command not found Close Retry',
+        );
+    });
 });

@@ -99,17 +99,19 @@ describe.each(FLOWS)('$flow', ({ flow, cmd, args, start, lead }) => {
     });
 });
 
-describe('a refusal before any output line', () => {
-    it.each(['installDependencies', 'buildFromSource'] as const)('%s ends in the options view', async (flow) => {
+describe('a refused run shows its failure in the dialog', () => {
+    it.each(['installDependencies', 'buildFromSource'] as const)('%s, refused before any output line', async (flow) => {
         const { setup, show } = await setupWith({
             install_hyprland_deps: new Refusal('Failed to start apt: No such file or directory (os error 2)'),
             build_hyprland_from_source: new Refusal('Failed to start build: No such file or directory (os error 2)'),
         });
         await setup[flow]();
-        expect(view(setup)).toEqual(['options', null]);
+        expect(view(setup)).toEqual(['progress', 'retry']);
         expect(setup.installModalOpen).toBe(true);
+        expect(setup.installError?.text).toMatch(/^Failed to start (apt|build): No such file or directory/);
+        // The status line still says it too.
         expect(show).toHaveBeenCalledTimes(1);
-        expect(show.mock.calls[0][1]).toBe('error');
+        expect(show.mock.calls[0]).toEqual([setup.installError!.lead + setup.installError!.text, 'error']);
     });
 
     it('after output lines, Retry shows', async () => {
@@ -121,6 +123,24 @@ describe('a refusal before any output line', () => {
         });
         await setup.buildFromSource();
         expect(view(setup)).toEqual(['progress', 'retry']);
+        expect(setup.installError).toEqual({ lead: 'Build failed: ', text: 'Build failed - check the logs for details' });
+    });
+
+    it('lasts until a new run starts, or "Close" empties the dialog for the options', async () => {
+        const [held, answer] = hold();
+        const { setup, bridge } = await setupWith({ install_hyprland_deps: new Refusal('Failed to install dependencies') });
+        await setup.installDependencies();
+        setup.closeInstall();
+        setup.openInstall();
+        expect(setup.installError).not.toBeNull();
+        bridge.answers.install_hyprland_deps = answer;
+        const retry = setup.installDependencies();
+        expect([setup.installError, view(setup)]).toEqual([null, ['progress', null]]);
+        held.resolve(new Refusal('Failed to install dependencies'));
+        await retry;
+        setup.dismissInstall();
+        setup.openInstall();
+        expect([setup.installError, view(setup)]).toEqual([null, ['options', null]]);
     });
 });
 
@@ -143,7 +163,7 @@ describe('installFromPackages', () => {
         expect(bridge.calls).toEqual([{ cmd: 'install_hyprland_package', args: { packageManager: 'zypper' } }]);
     });
 
-    it('keeps its status in view once it has ended, with no end buttons', async () => {
+    it('once refused, shows its failure and offers only to close', async () => {
         const { setup, bridge } = await setupWith({
             install_hyprland_package: () => {
                 bridge.emit('install-progress', 'Installing Hyprland via apt...');
@@ -152,8 +172,12 @@ describe('installFromPackages', () => {
         });
         await setup.installFromPackages();
         expect(setup.installLogs).toEqual([]);
-        expect(view(setup)).toEqual(['progress', null]);
-        expect(setup.installStatus).toBe('Installing Hyprland via apt...');
+        expect(view(setup)).toEqual(['progress', 'close']);
+        expect(setup.installError).toEqual({ lead: 'Installation failed: ', text: 'E: Unable to locate package hyprland\n' });
+        setup.dismissInstall();
+        expect([setup.installModalOpen, setup.installError]).toEqual([false, null]);
+        setup.openInstall();
+        expect(view(setup)).toEqual(['options', null]);
     });
 });
 
@@ -246,13 +270,13 @@ describe('events after the answer', () => {
         expect(view(setup)).toEqual(['progress', 'done']);
     });
 
-    it('the first line of a refused run arriving late turns the options into the progress view', async () => {
+    it('the first line of a refused run arriving late joins its failure', async () => {
         const refused = new Refusal('Failed to install dependencies');
         const { setup, bridge } = await setupWith({ install_hyprland_deps: refused });
         await setup.installDependencies();
-        expect(view(setup)).toEqual(['options', null]);
+        expect([view(setup), setup.installLogs]).toEqual([['progress', 'retry'], []]);
         bridge.emit('install-log', 'E: Could not open lock file');
-        expect(view(setup)).toEqual(['progress', 'retry']);
+        expect([view(setup), setup.installLogs]).toEqual([['progress', 'retry'], ['E: Could not open lock file']]);
     });
 
     it('a late progress text of a dependency install still gives Continue', async () => {
@@ -282,6 +306,8 @@ describe('the dialog buttons', () => {
             check_hyprland_in_repos: false,
         });
         await ctx.setup.installDependencies();
+        // The status decides; the refusal that made the lines is not what is looked at.
+        ctx.setup.installError = null;
         ctx.setup.installStatus = status;
         ctx.bridge.log = [];
         ctx.show.mockClear();
@@ -343,6 +369,24 @@ describe('the dialog buttons', () => {
         expect(bridge.log).toEqual(['get_system_info', 'check_hyprland_in_repos']);
     });
 
+    it('a finished run\'s dialog, opened again after "Done!", offers a new run', async () => {
+        const { setup, bridge } = await ended('Hyprland built and installed successfully!');
+        setup.finishInstall();
+        await settle();
+        setup.openInstall();
+        expect(view(setup)).toEqual(['options', null]);
+        bridge.answers.install_hyprland_deps = null;
+        await setup.installDependencies();
+        expect(bridge.log).toContain('install_hyprland_deps');
+    });
+
+    it('a dependency install\'s end, opened again, still offers the build', async () => {
+        const { setup } = await ended('Dependencies installed! Ready to build.');
+        setup.closeInstall();
+        setup.openInstall();
+        expect(view(setup)).toEqual(['progress', 'continue']);
+    });
+
     it('nothing closes the dialog while a run goes on', async () => {
         const [held, answer] = hold();
         const { setup } = await setupWith({ install_hyprland_deps: answer });
@@ -373,5 +417,93 @@ describe('openGuide', () => {
         await settle();
         expect(errors).toHaveBeenCalledWith('Failed to open the guide:', 'link opening refused');
         expect(show).not.toHaveBeenCalled();
+    });
+});
+
+describe('rejoinInstall', () => {
+    it('shows nothing new when no install runs', async () => {
+        const { setup, bridge } = await setupWith({ current_install: null });
+        await setup.rejoinInstall();
+        expect(bridge.log).toEqual(['current_install']);
+        expect([setup.installing, setup.installModalOpen, view(setup)]).toEqual([false, false, ['options', null]]);
+    });
+
+    it("shows this Tarnvik's install running with its status and lines, until it has ended", async () => {
+        const [ended, answer] = hold();
+        const { setup, bridge } = await setupWith({
+            current_install: { command: 'install_hyprland_deps', status: 'Installing build dependencies...' },
+            wait_for_install: answer,
+            get_system_info: NOT_INSTALLED,
+            check_hyprland_in_repos: false,
+        });
+        await setup.rejoinInstall();
+        expect([setup.installing, setup.installModalOpen, setup.installStatus, setup.lastRun, view(setup)]).toEqual([
+            true,
+            true,
+            'Installing build dependencies...',
+            'deps',
+            ['progress', null],
+        ]);
+        // Its events reach this page too; nothing here starts a second run.
+        bridge.emit('install-log', 'Unpacking meson ...');
+        await setup.installFromPackages();
+        await setup.installDependencies();
+        await setup.buildFromSource();
+        setup.closeInstall();
+        expect(bridge.log).toEqual(['current_install', 'wait_for_install']);
+        expect([setup.installModalOpen, setup.installLogs]).toEqual([true, ['Unpacking meson ...']]);
+
+        bridge.emit('install-progress', 'Dependencies installed successfully!');
+        ended.resolve(null);
+        await settle();
+        expect(setup.installing).toBe(false);
+        expect(view(setup)).toEqual(['progress', 'continue']);
+        expect(bridge.log).toEqual(['current_install', 'wait_for_install', 'get_system_info', 'check_hyprland_in_repos']);
+    });
+
+    it("shows another Tarnvik's install running, then offers a run once it has ended", async () => {
+        const [ended, answer] = hold();
+        const { setup, bridge } = await setupWith({
+            current_install: { command: null, status: '' },
+            wait_for_install: answer,
+            get_system_info: NOT_INSTALLED,
+            check_hyprland_in_repos: false,
+        });
+        await setup.rejoinInstall();
+        expect([setup.installing, setup.installStatus, setup.lastRun, view(setup)]).toEqual([
+            true,
+            'Another Tarnvik is installing Hyprland...',
+            null,
+            ['progress', null],
+        ]);
+        ended.resolve(null);
+        await settle();
+        expect([setup.installing, view(setup)]).toEqual([false, ['options', null]]);
+        expect(bridge.log).toContain('get_system_info');
+    });
+
+    it("shows the refusal of this Tarnvik's install that it waited for", async () => {
+        const [ended, answer] = hold();
+        const { setup, show } = await setupWith({
+            current_install: { command: 'install_hyprland_package', status: 'Installing Hyprland via apt...' },
+            wait_for_install: answer,
+            get_system_info: NOT_INSTALLED,
+            check_hyprland_in_repos: false,
+        });
+        await setup.rejoinInstall();
+        ended.resolve(new Refusal('E: Unable to locate package hyprland\n'));
+        await settle();
+        expect(setup.installing).toBe(false);
+        expect(setup.installError).toEqual({ lead: 'Installation failed: ', text: 'E: Unable to locate package hyprland\n' });
+        expect(view(setup)).toEqual(['progress', 'close']);
+        expect(show.mock.calls).toEqual([['Installation failed: E: Unable to locate package hyprland\n', 'error']]);
+    });
+
+    it('only logs a refused question', async () => {
+        const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+        const { setup } = await setupWith({ current_install: new Refusal('Command current_install not found') });
+        await setup.rejoinInstall();
+        expect(errors).toHaveBeenCalledWith('Failed to ask for a running install:', 'Command current_install not found');
+        expect([setup.installing, setup.installModalOpen]).toEqual([false, false]);
     });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { appendLines } from './install_log';
+import { appendLines, followsNewest } from './install_log';
 
 const lines = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => `line ${from + i}`);
 
@@ -42,5 +42,17 @@ describe('appendLines', () => {
 
     it('shows any payload as text', () => {
         expect(appendLines([], 0, [7, null, ''], 50).lines).toEqual(['7', 'null', '']);
+    });
+});
+
+describe('followsNewest', () => {
+    it.each([
+        ['a box that does not scroll', 0, 300, 300, true],
+        ['scrolled to its end', 700, 300, 1000, true],
+        ['a pixel and a half short of it, from rounding', 698.5, 300, 1000, true],
+        ['scrolled up by a line', 682, 300, 1000, false],
+        ['at its top', 0, 300, 1000, false],
+    ])('%s: %s', (_what, top, client, height, follows) => {
+        expect(followsNewest(top, client, height)).toBe(follows);
     });
 });

@@ -28,3 +28,11 @@ export function appendLines(
     ];
     return { lines, first: first + shown.length + skipped + added.length - lines.length };
 }
+
+/**
+ * Whether a box scrolled this far shows its last line: it then follows the
+ * lines that come. A pixel or two of rounding still counts as the end.
+ */
+export function followsNewest(scrollTop: number, clientHeight: number, scrollHeight: number): boolean {
+    return scrollHeight - scrollTop - clientHeight <= 2;
+}

@@ -1,12 +1,28 @@
-import { errorText, type Backend, type SystemInfo } from '../commands';
+import { errorText, type Backend, type InstallCommand, type SystemInfo } from '../commands';
 import { GUIDE_URL } from '../config';
 import { appendLines } from './install_log';
 import type { Connection } from '../shell/connection.svelte';
 import type { ShowToast } from '../shell/toast.svelte';
-import { dialogEndButtons, dialogView, distroIcon, type InstallRun } from './views';
+import { dialogEndButtons, dialogView, distroIcon, endButtons, type InstallFailure, type InstallRun } from './views';
 
 /** The install dialog keeps only this many output lines. */
 export const MAX_INSTALL_LOGS = 50;
+
+/** The status of an install that another Tarnvik runs: its texts do not reach this page. */
+export const ELSEWHERE_STATUS = 'Another Tarnvik is installing Hyprland...';
+
+const RUN_OF: Record<InstallCommand, InstallRun> = {
+    install_hyprland_package: 'package',
+    install_hyprland_deps: 'deps',
+    build_hyprland_from_source: 'build',
+};
+
+/** Each flow's lead-in before a refusal's text. */
+const FAILURE_LEAD: Record<InstallRun, string> = {
+    package: 'Installation failed: ',
+    deps: 'Failed to install dependencies: ',
+    build: 'Build failed: ',
+};
 
 interface InstallFlow {
     run: InstallRun;
@@ -30,6 +46,8 @@ export class SetupState {
     installModalOpen = $state(false);
     /** The kind of the last run started; picks the dialog's view once it has ended. */
     lastRun = $state<InstallRun | null>(null);
+    /** The last run's refusal, which the dialog shows until a run starts or "Close". */
+    installError = $state<InstallFailure | null>(null);
 
     readonly guideUrl: string;
     readonly distroIcon = distroIcon;
@@ -96,6 +114,42 @@ export class SetupState {
         this.installLogFirst = next.first;
     };
 
+    /**
+     * A page that comes back (a reload, a crashed web process, another
+     * Tarnvik's window) while an install runs shows it running, as the page
+     * that started it did, until it has ended; then it detects again. Does
+     * not wait for that end.
+     */
+    rejoinInstall = async () => {
+        let running;
+        try {
+            running = await this.#backend.invoke('current_install');
+        } catch (err) {
+            console.error('Failed to ask for a running install:', err);
+            return;
+        }
+        if (!running || this.installing) return;
+        this.installing = true;
+        this.lastRun = running.command ? RUN_OF[running.command] : null;
+        this.installError = null;
+        this.installLogs = [];
+        this.installStatus = running.command ? running.status : ELSEWHERE_STATUS;
+        this.installModalOpen = true;
+        const run = this.lastRun;
+        // Refused with the install's own refusal when this Tarnvik's install failed.
+        void this.#backend
+            .invoke('wait_for_install')
+            .catch((err) => {
+                const lead = run ? FAILURE_LEAD[run] : '';
+                this.installError = { lead, text: errorText(err) };
+                this.#showToast(lead + errorText(err), 'error');
+            })
+            .finally(() => {
+                this.installing = false;
+                void this.loadSystemInfo();
+            });
+    };
+
     // --- the three install flows
 
     installFromPackages = async () => {
@@ -106,7 +160,7 @@ export class SetupState {
             startText: 'Starting installation...',
             call: () => this.#backend.invoke('install_hyprland_package', { packageManager: info.package_manager }),
             onSuccess: () => this.#redetect('Hyprland installed successfully!'),
-            failureLead: 'Installation failed: ',
+            failureLead: FAILURE_LEAD.package,
         });
     };
 
@@ -118,7 +172,7 @@ export class SetupState {
             onSuccess: () => {
                 this.installStatus = 'Dependencies installed! Ready to build.';
             },
-            failureLead: 'Failed to install dependencies: ',
+            failureLead: FAILURE_LEAD.deps,
         });
 
     buildFromSource = () =>
@@ -127,7 +181,7 @@ export class SetupState {
             startText: 'Building Hyprland from source (this takes 10-15 minutes)...',
             call: () => this.#backend.invoke('build_hyprland_from_source'),
             onSuccess: () => this.#redetect('Hyprland built and installed successfully!'),
-            failureLead: 'Build failed: ',
+            failureLead: FAILURE_LEAD.build,
         });
 
     // `installing` is the page's one guard against a second run; the buttons
@@ -136,6 +190,7 @@ export class SetupState {
         if (this.installing) return;
         this.installing = true;
         this.lastRun = flow.run;
+        this.installError = null;
         this.installLogs = [];
         this.installStatus = flow.startText;
         this.installModalOpen = true;
@@ -145,6 +200,7 @@ export class SetupState {
                 await flow.call();
                 answered = true;
             } catch (err) {
+                this.installError = { lead: flow.failureLead, text: errorText(err) };
                 this.#showToast(flow.failureLead + errorText(err), 'error');
             }
             if (answered) await flow.onSuccess();
@@ -172,8 +228,16 @@ export class SetupState {
         return dialogEndButtons(this);
     }
 
-    /** "Build Hyprland" and "Start Installation Wizard": opens the dialog, starts nothing. */
+    /**
+     * "Build Hyprland" and "Start Installation Wizard": opens the dialog, starts
+     * nothing. After a run that ended well it opens on the options, so that a
+     * new run can start; a dependency install's end still offers the build.
+     */
     openInstall = () => {
+        if (!this.installing && !this.installError && endButtons(this.installStatus) === 'done') {
+            this.installLogs = [];
+            this.lastRun = null;
+        }
         this.installModalOpen = true;
     };
 
@@ -189,6 +253,8 @@ export class SetupState {
     dismissInstall = () => {
         if (this.installing) return;
         this.installLogs = [];
+        this.installError = null;
+        this.lastRun = null;
         this.installModalOpen = false;
     };
 

@@ -6,6 +6,7 @@ import {
     dialogView,
     distroIcon,
     endButtons,
+    failureLines,
     panelView,
     quickAction,
     showsBuildCard,
@@ -117,15 +118,42 @@ describe('the install dialog view', () => {
         [false, 0, 'package', 'progress', null],
     ])('installing %s, %i lines, last run %s: %s view, buttons %s', (installing, count, lastRun, view, buttons) => {
         const installStatus = 'Installing build dependencies...';
-        const state = { installing, installLogs: lines(count), lastRun, installStatus };
+        const state = { installing, installLogs: lines(count), lastRun, installStatus, installError: null };
         expect(dialogView(state)).toBe(view);
         expect(dialogEndButtons(state)).toBe(buttons);
     });
 
+    it.each<[number, InstallRun, string]>([
+        // Refused before any line: the failure shows, not the options.
+        [0, 'deps', 'retry'],
+        [0, 'build', 'retry'],
+        [4, 'build', 'retry'],
+        // A package install's way on is to close; "Retry" would start the build's first step.
+        [0, 'package', 'close'],
+    ])('a refused run with %i lines, last run %s, shows its failure with %s', (count, lastRun, buttons) => {
+        const installError = { lead: 'Build failed: ', text: 'Build failed - check the logs for details' };
+        const state = { installing: false, installLogs: lines(count), lastRun, installStatus: 'Working...', installError };
+        expect([dialogView(state), dialogEndButtons(state)]).toEqual(['progress', buttons]);
+        expect(dialogEndButtons({ ...state, installing: true })).toBe(null);
+    });
+
     it('picks the end buttons from the status text', () => {
-        const state = { installing: false, installLogs: ['ok'], lastRun: 'deps' as const };
+        const state = { installing: false, installLogs: ['ok'], lastRun: 'deps' as const, installError: null };
         expect(dialogEndButtons({ ...state, installStatus: 'Dependencies installed successfully!' })).toBe('continue');
         const built = 'Hyprland built and installed successfully!';
         expect(dialogEndButtons({ ...state, installStatus: built })).toBe('done');
+    });
+});
+
+describe('failureLines', () => {
+    it.each([
+        ['', []],
+        ['Unsupported package manager', ['Unsupported package manager']],
+        ['E: Unable to locate package hyprland\n', ['E: Unable to locate package hyprland']],
+        ['W: one\r\nE: two\r\n', ['W: one', 'E: two']],
+        ['first\n\nthird\n\n', ['first', '', 'third', '']],
+        ['\n', ['']],
+    ])('%j', (text, lines) => {
+        expect(failureLines(text)).toEqual(lines);
     });
 });

@@ -51,7 +51,8 @@ export function showsBuildCard(info: SystemInfo, inRepos: boolean): boolean {
     return !info.hyprland_installed && !inRepos && info.build_supported;
 }
 
-export type EndButtons = 'continue' | 'done' | 'retry';
+/** "close" alone: a failed package install, whose one way on is to close. */
+export type EndButtons = 'continue' | 'done' | 'retry' | 'close';
 
 /**
  * The end buttons follow the status text alone. "Dependencies installed
@@ -66,10 +67,18 @@ export function endButtons(status: string): EndButtons {
 /** Which command the last run called. */
 export type InstallRun = 'package' | 'deps' | 'build';
 
+/** A refused run: the flow's lead-in and the refusal's text. */
+export interface InstallFailure {
+    lead: string;
+    text: string;
+}
+
 export interface InstallDialogState {
     installing: boolean;
     installLogs: readonly string[];
     lastRun: InstallRun | null;
+    /** The last run's refusal, until a run starts or "Close" empties the dialog. */
+    installError: InstallFailure | null;
 }
 
 export type DialogView = 'options' | 'progress';
@@ -77,14 +86,24 @@ export type DialogView = 'options' | 'progress';
 /**
  * A package install sends no output lines; once it has ended the dialog keeps
  * its status rather than falling back to the options, which describe the build.
+ * A refused run shows its failure, with or without lines.
  */
 export function dialogView(s: InstallDialogState): DialogView {
-    if (s.installing || s.lastRun === 'package') return 'progress';
+    if (s.installing || s.lastRun === 'package' || s.installError) return 'progress';
     return s.installLogs.length === 0 ? 'options' : 'progress';
 }
 
 /** The end buttons, or null while they do not show. */
 export function dialogEndButtons(s: InstallDialogState & { installStatus: string }): EndButtons | null {
-    if (s.installing || s.installLogs.length === 0) return null;
+    if (s.installing) return null;
+    // "Retry" starts the dependency install, which is no retry of a package install.
+    if (s.installError && s.lastRun === 'package') return 'close';
+    if (s.installLogs.length === 0 && !s.installError) return null;
     return endButtons(s.installStatus);
+}
+
+/** A refusal's text as the lines it holds; its final line end starts no line of its own. */
+export function failureLines(text: string): string[] {
+    if (text === '') return [];
+    return text.replace(/\r?\n$/, '').split(/\r?\n/);
 }

@@ -52,6 +52,7 @@ export class PageState {
             restoreLogin: this.account.restoreLogin,
             loadSystemInfo: this.setup.loadSystemInfo,
             subscribe: this.setup.subscribe,
+            rejoinInstall: this.setup.rejoinInstall,
             checkHyprland: this.setup.checkHyprland,
             hyprlandRunning: () => this.connection.hyprlandRunning,
             loadConfig: this.settings.loadConfig,

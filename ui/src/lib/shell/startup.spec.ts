@@ -11,6 +11,7 @@ function answers(overrides: Record<string, unknown> = {}) {
         check_hyprland_in_repos: true,
         check_hyprland_running: true,
         read_config: CONFIG,
+        current_install: null,
         ...overrides,
     };
 }
@@ -39,6 +40,7 @@ describe('start-up sequence', () => {
             'check_hyprland_in_repos',
             'listen:install-progress',
             'listen:install-log',
+            'current_install',
             'check_hyprland_running',
             'read_config',
         ]);
@@ -55,6 +57,8 @@ describe('start-up sequence', () => {
         const bridge = new FakeBridge(answers({ read_config: () => read.promise }));
         const p = page(bridge);
         const done = p.startup();
+        // The steps before the load, each a few promise turns.
+        await settle();
         await settle();
         expect(p.toast.toastMessage).toBe('Connected to Hyprland');
         vi.advanceTimersByTime(1000);
@@ -91,7 +95,7 @@ describe('start-up sequence', () => {
         expect(p.setup.systemLoading).toBe(true);
         repos.resolve(false);
         await done;
-        expect(bridge.log.slice(2)).toEqual(['listen:install-progress', 'listen:install-log', 'check_hyprland_running', 'read_config']);
+        expect(bridge.log.slice(2)).toEqual(['listen:install-progress', 'listen:install-log', 'current_install', 'check_hyprland_running', 'read_config']);
     });
 
     it('does not wait for the subscriptions', async () => {
@@ -108,31 +112,31 @@ describe('start-up sequence', () => {
         [
             'system detection',
             (b) => (b.answers.get_system_info = new Refusal('boom')),
-            ['get_system_info', 'listen:install-progress', 'listen:install-log', 'check_hyprland_running', 'read_config'],
+            ['get_system_info', 'listen:install-progress', 'listen:install-log', 'current_install', 'check_hyprland_running', 'read_config'],
             'Configuration loaded',
         ],
         [
             'the repository check',
             (b) => (b.answers.check_hyprland_in_repos = new Refusal('boom')),
-            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'check_hyprland_running', 'read_config'],
+            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'current_install', 'check_hyprland_running', 'read_config'],
             'Configuration loaded',
         ],
         [
             'the subscriptions',
             (b) => (b.refuseListen = true),
-            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'check_hyprland_running', 'read_config'],
+            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'current_install', 'check_hyprland_running', 'read_config'],
             'Configuration loaded',
         ],
         [
             'the connection check',
             (b) => (b.answers.check_hyprland_running = new Refusal('boom')),
-            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'check_hyprland_running'],
+            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'current_install', 'check_hyprland_running'],
             'Failed to check Hyprland status',
         ],
         [
             'the configuration load',
             (b) => (b.answers.read_config = new Refusal('Failed to read config: Permission denied (os error 13)')),
-            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'check_hyprland_running', 'read_config'],
+            ['get_system_info', 'check_hyprland_in_repos', 'listen:install-progress', 'listen:install-log', 'current_install', 'check_hyprland_running', 'read_config'],
             'Failed to load config: Failed to read config: Permission denied (os error 13)',
         ],
     ];
@@ -168,6 +172,10 @@ describe('start-up sequence', () => {
                 order.push('subscribe');
                 throw new Error('x');
             },
+            rejoinInstall: async () => {
+                order.push('rejoin');
+                throw new Error('x');
+            },
             checkHyprland: async () => {
                 order.push('check');
             },
@@ -176,6 +184,6 @@ describe('start-up sequence', () => {
                 order.push('load');
             },
         });
-        expect(order).toEqual(['login', 'system', 'subscribe', 'check', 'load']);
+        expect(order).toEqual(['login', 'system', 'subscribe', 'rejoin', 'check', 'load']);
     });
 });

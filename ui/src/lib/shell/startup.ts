@@ -4,6 +4,8 @@ export interface StartupSteps {
     loadSystemInfo(): Promise<void>;
     /** Sends the event subscriptions; must not wait for them. */
     subscribe(): void;
+    /** Shows an install under way; must not wait for its end. */
+    rejoinInstall(): Promise<void>;
     checkHyprland(): Promise<void>;
     hyprlandRunning(): boolean;
     loadConfig(): Promise<void>;
@@ -24,6 +26,7 @@ export async function runStartup(steps: StartupSteps): Promise<void> {
     await attempt(() => steps.restoreLogin());
     await attempt(() => steps.loadSystemInfo());
     await attempt(() => steps.subscribe());
+    await attempt(() => steps.rejoinInstall());
     await attempt(() => steps.checkHyprland());
     if (steps.hyprlandRunning()) await attempt(() => steps.loadConfig());
 }
