@@ -48,8 +48,9 @@ Result<void> install_hyprland_package(const AppHandlePtr& app, const std::string
     options.new_session = true;
     auto result = process::run("pkexec", *args, options);
     if (!result) return make_error("Failed to run installer: " + result.error());
-    // The package manager's own complaint, untrimmed; its standard output is dropped.
-    if (!result.value().status.success()) return make_error(process::decode_lossy(result.value().err));
+    // The package manager's own complaint, untrimmed; its standard output
+    // stands in only when it said nothing on standard error.
+    if (!result.value().status.success()) return make_error(process::failure_text(result.value()));
 
     emit_progress(app, "Hyprland installed successfully!");
     return success();
