@@ -16,16 +16,9 @@ CONNECTION_ERROR = "Connection error. Please try again."
 PAGE_STORAGE = ("return [localStorage, sessionStorage].flatMap(s =>"
                 " Array.from({length: s.length}, (_, i) => [s.key(i), s.getItem(s.key(i))]))")
 
-server: FakeThemeServer
-
-
-def setUpModule():
-    global server
-    server = FakeThemeServer.for_test_build().start()
-
-
-def tearDownModule():
-    server.stop()
+# One server for the module, on the address the test build's page knows.
+server = FakeThemeServer.for_test_build()
+setUpModule, tearDownModule = server.start, server.stop
 
 
 def account_area(app):

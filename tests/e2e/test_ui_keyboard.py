@@ -12,16 +12,9 @@ from fake_theme_server import FakeThemeServer
 
 TAB, SHIFT, ENTER = "\uE004", "\uE008", "\uE007"
 
-server: FakeThemeServer
-
-
-def setUpModule():
-    global server
-    server = FakeThemeServer.for_test_build().start()
-
-
-def tearDownModule():
-    server.stop()
+# One server for the module, on the address the test build's page knows.
+server = FakeThemeServer.for_test_build()
+setUpModule, tearDownModule = server.start, server.stop
 
 
 def press(app, *keys):

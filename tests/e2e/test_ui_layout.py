@@ -9,16 +9,9 @@ import harness
 from page import NO_APT_PACKAGE, open_section, picture, quiet, wait_status
 from fake_theme_server import FakeThemeServer
 
-server: FakeThemeServer
-
-
-def setUpModule():
-    global server
-    server = FakeThemeServer.for_test_build().start()
-
-
-def tearDownModule():
-    server.stop()
+# One server for the module, on the address the test build's page knows.
+server = FakeThemeServer.for_test_build()
+setUpModule, tearDownModule = server.start, server.stop
 
 
 def resize(app, width, height):

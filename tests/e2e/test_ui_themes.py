@@ -30,16 +30,9 @@ SHOWN = ("return [document.querySelector('.header h2').textContent,"
 CARDS = ("return [...document.querySelectorAll('.theme-card')]"
          ".map(c => [c.querySelector('h3').textContent, c.querySelector('p').textContent])")
 
-server: FakeThemeServer
-
-
-def setUpModule():
-    global server
-    server = FakeThemeServer.for_test_build().start()
-
-
-def tearDownModule():
-    server.stop()
+# One server for the module, on the address the test build's page knows.
+server = FakeThemeServer.for_test_build()
+setUpModule, tearDownModule = server.start, server.stop
 
 
 def header(app):
