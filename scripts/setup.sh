@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every system and npm package the project needs. Safe to run again.
+# With --tests it also makes the Hyprland root the tests judge the page's texts in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,5 +45,12 @@ if [ -f ui/package-lock.json ]; then
   (cd ui && npm ci --no-audit --no-fund)
 fi
 
-# The real Hyprland for the tests of its parser and hyprctl, in a root of its own.
-bash scripts/hyprland-root.sh
+# The real Hyprland for the tests of its parser and hyprctl, in a root of its
+# own. Only the tests need it; where it cannot be made (no Debian mirror in the
+# apt sources, as on Ubuntu) those tests skip, except under CI where they must run.
+if [ "${1:-}" = "--tests" ]; then
+  if ! bash scripts/hyprland-root.sh; then
+    if [ "${CI:-}" = "true" ]; then exit 1; fi
+    echo "setup: no Hyprland root could be made; the tests labelled hyprland will be skipped" >&2
+  fi
+fi
