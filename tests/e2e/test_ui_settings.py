@@ -280,9 +280,11 @@ class ExportTest(harness.AppTestCase):
         self.assertEqual(list(app.download_dir.iterdir()), [first])
 
         self.export(app)
-        harness.wait_until(lambda: len(list(app.download_dir.iterdir())) == 2, what="a second download")
-        for f in app.download_dir.iterdir():
-            self.assertEqual(f.read_text(), on_disk, f.name)
+        # The web view makes the download's file before it writes the bytes,
+        # so a second name alone is not yet the finished download.
+        texts = lambda: sorted(f.read_text() for f in app.download_dir.iterdir())
+        harness.wait_until(lambda: texts() == [on_disk, on_disk], what="a second download of the same text")
+        self.assertEqual(sorted(f.name for f in app.download_dir.iterdir()), ["hyprland (1).conf", "hyprland.conf"])
         self.assertEqual(first.read_text(), on_disk)
 
 
