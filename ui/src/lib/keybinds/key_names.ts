@@ -3,8 +3,8 @@ import type { ModifierName } from './tables';
 // Hyprland looks a bind's key up with libxkbcommon's xkb_keysym_from_name
 // (ignoring case), and a bind with SHIFT matches the key's unshifted keysym.
 // So the recorder writes keysym names, never the web view's key values:
-// "comma" for ",", "Prior" for PageUp, "1" for SHIFT+1. A spec checks every
-// name below against libxkbcommon.
+// "comma" for ",", "Prior" for PageUp, "1" for SHIFT+1. The hyprland tests
+// check every name below against libxkbcommon and Hyprland's own parser.
 
 /** The key values that only hold a modifier; pressing one alone records nothing. */
 export const MODIFIER_KEY_VALUES: readonly string[] = ['Shift', 'Control', 'Alt', 'Meta', 'Super', 'OS', 'Hyper', 'AltGraph'];
